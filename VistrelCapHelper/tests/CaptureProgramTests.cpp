@@ -1314,6 +1314,7 @@ struct HeavyParts {
     bool sharePlugIns = false;
     bool mobileSharingServer = false;
     bool soundServerClient = false;
+    bool screenCastStream = false;
     int rendererThreads = 0;
 };
 
@@ -1333,6 +1334,8 @@ HeavyParts heavyPartsOf(qint64 pid) {
         parts.soundServerClient = text.contains("libpulse") || text.contains("libQt6Multimedia") ||
                                   text.contains("VistrelHelperMedia") ||
                                   text.contains("VistrelMediaDevices");
+        parts.screenCastStream =
+            text.contains("libpipewire") || text.contains("PlatformScreenCastStream");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -1344,9 +1347,9 @@ HeavyParts heavyPartsOf(qint64 pid) {
 }
 
 // The helper idles without the browser engine, a graphics context, the movie codecs, the HEIF
-// codec, the share plug-ins, the mobile-sharing server or Qt Multimedia with the sound server's
-// client (with the libraries they bring); a web-page preset's hot key loads the engine, and the
-// page typed into the window it opens becomes a pending capture.
+// codec, the share plug-ins, the mobile-sharing server, Qt Multimedia with the sound server's
+// client or PipeWire (with the libraries they bring); a web-page preset's hot key loads the
+// engine, and the page typed into the window it opens becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html",
@@ -1371,6 +1374,7 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_FALSE(idle.sharePlugIns);
     EXPECT_FALSE(idle.mobileSharingServer);
     EXPECT_FALSE(idle.soundServerClient);
+    EXPECT_FALSE(idle.screenCastStream);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
