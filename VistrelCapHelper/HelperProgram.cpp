@@ -20,18 +20,19 @@
 #include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWebcamContentViewController.h"
 #include "VistrelCapHelper/CaptureUI/RegionSelectionTutorialWindowController.h"
-#include "VistrelCapHelper/HelperSoundPlayer.h"
+#include "VistrelCapHelper/HelperMediaPlugIn.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/MobileSharingPlugIn.h"
-#include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "VistrelCapHelper/WebcamFrameSource.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,31 @@ struct MobileSharingLoad {
             entry();
     }
 };
+
+// What the webcam surfaces see without the media plug-in: no camera, as on a machine without.
+class NoWebcams final : public WebcamFrameSource {
+public:
+    QList<CaptureDevice> videoDevices() const override { return {}; }
+    bool selectDevice(const std::optional<QString>& uniqueID) override { return !uniqueID; }
+    bool prepareOutput() override { return false; }
+    QWidget* makePreview(QWidget* parent) override { return new QWidget(parent); }
+    void startRunning() override {}
+    void stopRunning() override {}
+    bool isRunning() const override { return false; }
+    void setFrameHandler(FrameHandler) override {}
+    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
+};
+
+// The cameras through the media plug-in, loaded at the first camera surface.
+std::unique_ptr<WebcamFrameSource> makeWebcamFrameSource() {
+    using Factory = WebcamFrameSource* (*)();
+    const auto factory = reinterpret_cast<Factory>(Platform::PlugIns::resolve(
+        QLatin1String(HelperMediaPlugIn::kPlugInFileName), HelperMediaPlugIn::kWebcamSourceSymbol));
+    std::unique_ptr<WebcamFrameSource> cameras(factory ? factory() : nullptr);
+    if (!cameras)
+        cameras = std::make_unique<NoWebcams>();
+    return cameras;
+}
 
 enum class Handing { Taken, NoHelper, Failed };
 
@@ -148,18 +174,24 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     CaptureProfileExecutor::Services services = executor.services();
     services.openWebcamWindow = [](std::function<void(const Platform::Bitmap&)> picture,
                                    std::function<void()> cancelled) {
-        static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+        static WebcamFrameSource* cameras = makeWebcamFrameSource().release();
         return CameraCaptureWindowController::openForCapture(
             *cameras, Platform::Clock::system(), std::move(picture), std::move(cancelled));
     };
     // The Video tab's webcam pane shows its own live picture while its pop-over is open.
     CaptureProfileWebcamContentViewController::setPreviewSourceProvider([] {
-        static QtWebcamFrameSource* preview = new QtWebcamFrameSource();
+        static WebcamFrameSource* preview = makeWebcamFrameSource().release();
         return preview;
     });
     // The webcam picture's countdown and shutter are heard when a sound server answers.
-    static HelperSoundPlayer* sounds = new HelperSoundPlayer();
-    CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
+    CameraCaptureWindowController::setSoundPlayer([](const QString& name) {
+        using Play = void (*)(const QString&);
+        static const auto play = reinterpret_cast<Play>(
+            Platform::PlugIns::resolve(QLatin1String(HelperMediaPlugIn::kPlugInFileName),
+                                       HelperMediaPlugIn::kPlaySoundSymbol));
+        if (play)
+            play(name);
+    });
     // The key legend of every region selection.
     services.makeHelpWindow = [](CaptureProfileExecutor::Services::HelpWindowForm form)
         -> std::shared_ptr<RegionSelectionHelpWindow> {
@@ -206,7 +238,7 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     services.controllerEnvironment.recording.makeControls =
         [](const QRectF& rect, const QRectF& panelFrame, RecordingControlsDelegate* delegate) {
             // The camera the switch lays over the rectangle, opened only where a camera is listed.
-            static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+            static WebcamFrameSource* cameras = makeWebcamFrameSource().release();
             return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(
                 rect, panelFrame, delegate, QList<Platform::ScreenInfo>{},
                 Platform::Clock::system(), cameras));

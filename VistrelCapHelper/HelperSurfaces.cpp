@@ -4,8 +4,7 @@
 #include <QWidget>
 
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/VistrelCommon/Devices/DeviceSource.h"
-#include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
+#include "Common/VistrelCommon/Devices/DeferredMediaDeviceSource.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -52,7 +51,9 @@ HelperSurfaces::HelperSurfaces(std::shared_ptr<DeviceSource> devices,
     }
     CaptureArchive::registerAll();
     DeviceSource::install(devices ? std::move(devices)
-                                  : std::make_shared<DeferredMediaDeviceSource>());
+                                  : std::make_shared<DeferredMediaDeviceSource>([] {
+                                        CapHelperPrefsHelper::registerDefaultAudioDevice();
+                                    }));
     m_statusItem = std::make_unique<StatusItemController>(*m_actions);
     m_statusItem->setWebPageHandler([this](const QUrl& url) {
         showWebPageCaptureHUD();

@@ -1,6 +1,5 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
-#include "Libraries/KRVCapture/SoundServer.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Desktop/SystemAppearance.h"
 
@@ -13,6 +12,7 @@
 #include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/DeferredMediaDeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/AnalyticsClient.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -31,6 +31,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/PlugIns.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Core/WritesInProgress.h"
 #include "Platform/Desktop/Alert.h"
@@ -72,7 +73,6 @@ bool keepHelperAlwaysRunning() {
 } // namespace
 
 void CapHelperPrefsHelper::initializePrivatePrefs() {
-    registerDefaultAudioDevice();
     Platform::UserDefaults::standardUserDefaults().registerDefaults({
         {QStringLiteral("KRV_MinimumCaptureDelayTime"), 0.3},
         {QStringLiteral("currentCaptureMode"), 5},
@@ -82,14 +82,18 @@ void CapHelperPrefsHelper::initializePrivatePrefs() {
 }
 
 void CapHelperPrefsHelper::registerDefaultAudioDevice(std::function<void()> done) {
-    // A connection to the sound server costs the launch time it must not wait; the helper's
-    // device lists open theirs only when a recording panel asks.
+    // A connection to the sound server costs time the main thread must not wait.
     Platform::DispatchQueue::global()->async([done = std::move(done)]() mutable {
-        const std::optional<std::string> name = KRVCapture::SoundServer::defaultSourceName();
-        Platform::DispatchQueue::main()->async([name, done = std::move(done)] {
-            if (name)
+        using Ask = bool (*)(QString*);
+        const auto ask = reinterpret_cast<Ask>(
+            Platform::PlugIns::resolve(QLatin1String(DeferredMediaDeviceSource::kPlugInFileName),
+                                       DeferredMediaDeviceSource::kDefaultMicrophoneSymbol));
+        QString name;
+        const bool found = ask && ask(&name);
+        Platform::DispatchQueue::main()->async([found, name, done = std::move(done)] {
+            if (found)
                 VistrelSharedUserDefaults::standardUserDefaults().registerDefaults(
-                    {{AudioDeviceListController::kAudioDevice, QString::fromStdString(*name)}});
+                    {{AudioDeviceListController::kAudioDevice, name}});
             if (done)
                 done();
         });

@@ -42,12 +42,14 @@ private:
 
 // The helper's own preferences, registered at start-up.
 struct CapHelperPrefsHelper {
-    // Also starts registerDefaultAudioDevice.
     static void initializePrivatePrefs();
     // The sound server's default microphone becomes the shared store's registered choice, so a
     // person who never chose one records from it; a stored choice still wins. The server is
     // asked on the shared background queue, the store is written on the main queue, and `done`
-    // runs there after it, with or without a microphone.
+    // runs there after it, with or without a microphone. The helper starts it at its first
+    // device question, not at its launch: until then nothing reads the choice without falling
+    // back to the device source's default microphone, which is the same one, and an idle helper
+    // maps no sound server's client.
     static void registerDefaultAudioDevice(std::function<void()> done = {});
     // A capture count kept by an older version becomes the shared store's registered value.
     static void migrateCaptureCountPrefToSharedDefaults();

@@ -14,6 +14,8 @@
 
 namespace Platform::Display {
 
+struct ScreenCastFrames;
+
 // The screen of a Wayland desktop as its screen-cast session streams it through PipeWire.
 // The stream's frames arrive on PipeWire's own thread and the newest one is kept; a grab
 // crops the rectangle from it (in the desktop's layout, native pixels) and, when the desktop
@@ -37,13 +39,13 @@ public:
     // desktop closed the session.
     bool ended() const;
 
-    struct Stream; // the PipeWire side, on its thread loop
-
 private:
     ScreenCastGrabber(std::shared_ptr<ScreenCastSession> session, bool drawCursor);
 
     std::shared_ptr<ScreenCastSession> m_session;
-    std::unique_ptr<Stream> m_stream;
+    std::unique_ptr<ScreenCastFrames> m_frames;
+    // The PipeWire side, on its thread loop, in the stream plug-in (ScreenCastFrames.h).
+    void* m_stream = nullptr;
     bool m_drawCursor = false;
 };
 

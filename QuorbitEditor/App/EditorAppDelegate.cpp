@@ -16,7 +16,7 @@
 
 #include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/OutputManager.h"
-#include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
+#include "Common/VistrelCommon/Devices/DeferredMediaDeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/AnalyticsClient.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"

@@ -1,5 +1,5 @@
-// At its start the helper registers the sound server's default microphone as the shared
-// choice, under the test's own server (whose default source is "vistrel_mic").
+// At its first device question the helper registers the sound server's default microphone as
+// the shared choice, under the test's own server (whose default source is "vistrel_mic").
 #include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "TestSupport/TestSupport.h"

@@ -37,10 +37,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <signal.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -93,12 +95,16 @@ QList<quint32> visibleWindows(qint64 pid) {
 // A program the test starts, whose log it reads.
 class Program {
 public:
-    Program(const QString& path, const QStringList& arguments) {
+    // `inChild` runs in the new process before the program starts; only calls safe between
+    // fork and exec.
+    Program(const QString& path, const QStringList& arguments, std::function<void()> inChild = {}) {
         if (path.endsWith(QLatin1String("/bin/Vistrel2019")))
             answerUsageDataQuestionForTheEditor();
         m_process.setProgram(path);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (inChild)
+            m_process.setChildProcessModifier(std::move(inChild));
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this] { m_log += m_process.readAllStandardError(); });
         m_process.start();
@@ -681,8 +687,13 @@ TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
 
 TEST(CaptureHelperProgram, AHelperThatHangsCostsTheEditorFiveSecondsAndCountsAsNotConnected) {
     setKeepHelperAlwaysRunning(true);
-    Program helper(helperPath(), {});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s));
+    // A process group of its own: a stopped member of an orphaned group gets SIGHUP, so the
+    // stopped helper would die, and answer at once, if the shell that started this test
+    // leaves while it waits (as one that left ctest running behind it does).
+    Program helper(helperPath(), {}, [] { ::setpgid(0, 0); });
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == helper.pid(); }, 20s))
+        << helper.log().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(helper.pid()), SIGSTOP), 0);
     // This test takes the editor's end of the link: the bundle is the build tree.
     CaptureUIController link({});
@@ -693,8 +704,10 @@ TEST(CaptureHelperProgram, AHelperThatHangsCostsTheEditorFiveSecondsAndCountsAsN
     // The call waited for its time-out instead of failing at once (the bus measures the
     // five seconds on its own clock, from the send, so the test only tells the two apart),
     // and it ended.
-    EXPECT_GE(waited, 2500);
+    EXPECT_GE(waited, 2500) << helper.log().toStdString();
     EXPECT_LT(waited, 30000);
+    // What did not answer was the stopped helper, not one that had left.
+    EXPECT_TRUE(alive(helper.pid())) << helper.log().toStdString();
     // The link was dropped: what asks without connecting answers without a second time-out.
     timer.restart();
     EXPECT_FALSE(link.isVideoRecordingActive());

@@ -762,9 +762,13 @@ int meterBarPixels(const QImage& screen) {
 }
 
 // Under the test's own sound server, whose default source is a steady tone.
+// The first device question is where Qt Multimedia and the sound server's client come in: the
+// helper maps neither while the pane is closed.
 TEST(HelperTraySound, TheMicrophonePanesMeterShowsTheLevelOfTheMicrophone) {
     Helper helper({});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    EXPECT_FALSE(TestSupport::mapsFile(helper.pid(), "libQt6Multimedia"));
+    EXPECT_FALSE(TestSupport::mapsFile(helper.pid(), "libpulse"));
     const Geometry icon = helper.trayIcon();
     ASSERT_GT(icon.width, 0) << "no tray item was docked";
     EXPECT_EQ(meterBarPixels(grabScreen()), 0);
@@ -786,6 +790,7 @@ TEST(HelperTraySound, TheMicrophonePanesMeterShowsTheLevelOfTheMicrophone) {
         [&] { return (bars = meterBarPixels(grabScreen())) > 100 * 18; }, 10s))
         << bars << "\n"
         << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::mapsFile(helper.pid(), "VistrelMediaDevices.so"));
     TestSupport::runTool("xdotool", {"key", "Escape"});
     ASSERT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes"))
         << helper.log().toStdString();

@@ -1313,6 +1313,8 @@ struct HeavyParts {
     bool heifCodec = false;
     bool sharePlugIns = false;
     bool mobileSharingServer = false;
+    bool soundServerClient = false;
+    bool screenCastStream = false;
     int rendererThreads = 0;
 };
 
@@ -1329,6 +1331,11 @@ HeavyParts heavyPartsOf(qint64 pid) {
         parts.sharePlugIns = text.contains("/DefaultPlugins/");
         parts.mobileSharingServer = text.contains("libmicrohttpd") || text.contains("libgnutls") ||
                                     text.contains("VistrelHelperMobileSharing");
+        parts.soundServerClient = text.contains("libpulse") || text.contains("libQt6Multimedia") ||
+                                  text.contains("VistrelHelperMedia") ||
+                                  text.contains("VistrelMediaDevices");
+        parts.screenCastStream =
+            text.contains("libpipewire") || text.contains("PlatformScreenCastStream");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -1340,9 +1347,9 @@ HeavyParts heavyPartsOf(qint64 pid) {
 }
 
 // The helper idles without the browser engine, a graphics context, the movie codecs, the HEIF
-// codec, the share plug-ins or the mobile-sharing server (with the libraries they bring); a
-// web-page preset's hot key loads the engine, and the page typed into the window it opens becomes a
-// pending capture.
+// codec, the share plug-ins, the mobile-sharing server, Qt Multimedia with the sound server's
+// client or PipeWire (with the libraries they bring); a web-page preset's hot key loads the
+// engine, and the page typed into the window it opens becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html",
@@ -1366,6 +1373,8 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_FALSE(idle.heifCodec);
     EXPECT_FALSE(idle.sharePlugIns);
     EXPECT_FALSE(idle.mobileSharingServer);
+    EXPECT_FALSE(idle.soundServerClient);
+    EXPECT_FALSE(idle.screenCastStream);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;

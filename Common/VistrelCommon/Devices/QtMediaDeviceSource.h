@@ -28,24 +28,3 @@ public:
 private:
     std::unique_ptr<QMediaDevices> m_devices;
 };
-
-// The machine's devices through Qt Multimedia, made at the first question: a program starts
-// without bringing up the sound server's client, and only what asks (a recording, the
-// permissions window) does.
-class DeferredMediaDeviceSource final : public DeviceSource {
-public:
-    DeferredMediaDeviceSource();
-    ~DeferredMediaDeviceSource() override;
-
-    QList<CaptureDevice> devices(MediaType type) const override;
-    std::optional<CaptureDevice> defaultDevice(MediaType type) const override;
-    bool isAuthorized(MediaType type) const override;
-    void requestAccess(MediaType type) override;
-    Platform::ObserverToken observeDeviceChanges(std::function<void()> handler) override;
-    std::unique_ptr<AudioMeter> openAudioMeter(const QString& uniqueID) override;
-    bool hasMonitorSource() const override;
-
-private:
-    QtMediaDeviceSource& source() const;
-    mutable std::unique_ptr<QtMediaDeviceSource> m_source;
-};
