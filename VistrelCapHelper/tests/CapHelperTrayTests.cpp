@@ -294,8 +294,18 @@ TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
 
     // The helper is idle again: the next start counts down, and the tray item offers the stop.
+    // The item is clicked again where the tray now shows it while neither the pop-over nor its
+    // line in the log has come: once, in a whole suite at load 54, a click on the place read
+    // at the start opened nothing during the whole countdown.
     ASSERT_TRUE(startCountdown(2)) << helper.log().toStdString();
-    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (helper.log().contains("The preset pop-over is open") ||
+            helper.shownWindows().size() > 1)
+            break;
+        const Geometry now = helper.trayIcon();
+        clickAt(now.x + now.width / 2, now.y + now.height / 2);
+        helper.waitForLog("The preset pop-over is open", 1, 8s);
+    }
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
     Geometry popover;
     ASSERT_TRUE(TestSupport::waitUntil(
