@@ -41,6 +41,21 @@ function(vistrel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# vistrel_plugin(<name> SOURCES ... LIBS ...)
+# A plug-in a program loads at the first use of what it holds (Platform::PlugIns), so that a
+# program that never uses it maps none of its libraries; built beside the programs' libraries.
+function(vistrel_plugin name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/${VISTREL_APP_DIR_NAME}/PlugIns
+        BUILD_RPATH "$ORIGIN/../..")
+endfunction()
+
 # vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [WAYLAND] [DBUS] [A11Y] [WM] [TRAY] [SOUND]
 #              [MONITORS "WxH+X+Y,..."] [WITHOUT_EXTENSIONS name...] [TIMEOUT s]
 #              [CASES Suite.Case...])

@@ -6,20 +6,6 @@
 
 #include <utility>
 
-namespace {
-
-// What a program without the plug-in sees: no devices, as on a machine without any.
-class NoMediaDevices final : public DeviceSource {
-public:
-    QList<CaptureDevice> devices(MediaType) const override { return {}; }
-    std::optional<CaptureDevice> defaultDevice(MediaType) const override { return std::nullopt; }
-    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
-    std::unique_ptr<AudioMeter> openAudioMeter(const QString&) override { return nullptr; }
-    bool hasMonitorSource() const override { return false; }
-};
-
-} // namespace
-
 DeferredMediaDeviceSource::DeferredMediaDeviceSource(std::function<void()> made)
     : m_made(std::move(made)) {}
 
@@ -61,7 +47,7 @@ DeviceSource& DeferredMediaDeviceSource::source() const {
             Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kFactorySymbol));
         m_source.reset(factory ? factory() : nullptr);
         if (!m_source)
-            m_source = std::make_unique<NoMediaDevices>();
+            m_source = DeviceSource::makeEmpty();
         if (m_made)
             std::exchange(m_made, {})();
     }

@@ -26,10 +26,14 @@ bool DeviceSource::isAuthorized(MediaType) const {
 
 void DeviceSource::requestAccess(MediaType) {}
 
+std::unique_ptr<DeviceSource> DeviceSource::makeEmpty() {
+    return std::make_unique<EmptyDeviceSource>();
+}
+
 DeviceSource& DeviceSource::shared() {
-    static EmptyDeviceSource empty;
+    static const std::unique_ptr<DeviceSource> empty = makeEmpty();
     auto& source = installed();
-    return source ? *source : empty;
+    return source ? *source : *empty;
 }
 
 std::shared_ptr<DeviceSource> DeviceSource::install(std::shared_ptr<DeviceSource> source) {

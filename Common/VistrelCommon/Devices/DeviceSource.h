@@ -30,7 +30,9 @@ public:
     // Whether the sound server offers a monitor source (the system's audio output as an input).
     virtual bool hasMonitorSource() const = 0;
 
-    // The installed source; an empty one (no devices) until one is installed.
+    // A source without devices, as on a machine without any.
+    static std::unique_ptr<DeviceSource> makeEmpty();
+    // The installed source; an empty one until one is installed.
     static DeviceSource& shared();
     static std::shared_ptr<DeviceSource> install(std::shared_ptr<DeviceSource> source);
 };
