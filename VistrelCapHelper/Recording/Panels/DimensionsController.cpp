@@ -86,6 +86,16 @@ QString written(double value) {
     return QString::number(std::trunc(value), 'f', 0);
 }
 
+// Selects the field's whole number at the next turn, after what placed its cursor, unless a key
+// has changed the number by then: keys typed quickly after a Tab may come in the same turn, and
+// the typed digits are not to be selected and overwritten by the next one.
+void selectAllSoon(QLineEdit* field) {
+    QTimer::singleShot(0, field, [field, text = field->text()] {
+        if (field->text() == text)
+            field->selectAll();
+    });
+}
+
 } // namespace
 
 DimensionsController::DimensionsController(QList<Platform::ScreenInfo> screens, QWidget* parent)
@@ -234,7 +244,7 @@ bool DimensionsController::eventFilter(QObject* watched, QEvent* event) {
             takeFocus(field);
         } else if (event->type() == QEvent::FocusIn) {
             // The whole number is selected once the field has the focus.
-            QTimer::singleShot(0, field, [field] { field->selectAll(); });
+            selectAllSoon(field);
         } else if (event->type() == QEvent::FocusOut) {
             QTimer::singleShot(0, this, [this] {
                 if (!m_widthField->hasFocus() && !m_heightField->hasFocus())
@@ -283,7 +293,7 @@ void DimensionsController::takeFocus(QLineEdit* field) {
             own->installEventFilter(this);
         field->setFocus(Qt::MouseFocusReason);
         // After the click has placed the cursor, as the focus would.
-        QTimer::singleShot(0, field, [field] { field->selectAll(); });
+        selectAllSoon(field);
         return;
     }
     activateWindow();

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,6 +177,42 @@ TEST_F(Panels, TheSizeFieldsResizeTheSelectionAndBeepAtWhatTheyCannotTake) {
     EXPECT_EQ(selector.rect, QRectF(100, 100, 640, 481));
     QApplication::sendEvent(panel.widthField(), &up);
     EXPECT_EQ(selector.rect, QRectF(100, 100, 642, 481));
+}
+
+// A field that takes the focus selects its whole number at the next turn, after what placed
+// its cursor; digits typed before that turn (quick keys after a Tab come in one batch) stay as
+// typed and are not selected for the next digit to overwrite.
+TEST_F(Panels, DigitsTypedBeforeAFieldsNumberIsSelectedStayAsTyped) {
+    FakeSelector selector;
+    DimensionsController panel(kTwoScreens);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    QLineEdit* field = panel.heightField();
+    const auto typeKey = [&](char digit) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                        QString(QLatin1Char(digit)));
+        QApplication::sendEvent(field, &press);
+    };
+    const auto focusIn = [&] {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(field, &in);
+    };
+
+    // Untouched, the number is selected whole once the turn is over.
+    focusIn();
+    field->deselect();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("480"));
+
+    // Typed over at once, then the turn: the typed digit stays, and the next ones follow it.
+    focusIn();
+    field->selectAll();
+    typeKey('1');
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->selectedText().isEmpty()) << field->selectedText().toStdString();
+    typeKey('2');
+    typeKey('0');
+    EXPECT_EQ(field->text(), QStringLiteral("120"));
 }
 
 TEST_F(Panels,
