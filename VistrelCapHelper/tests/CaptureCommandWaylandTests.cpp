@@ -239,7 +239,7 @@ TEST(CaptureCommandOnWayland, TheRunningHelperTakesTheCommandsFullScreenAndRegio
     // The test desktop's own background, in a corner no window covers.
     EXPECT_EQ(QColor(picture.pixel(picture.width() - 4, picture.height() - 4)),
               QColor(0x3a, 0x6e, 0xa5));
-    EXPECT_TRUE(helper.log().contains(QStringLiteral("Capture command: fullscreen")));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture command: fullscreen")));
 
     // The region kind runs the region key's own handler.
     const auto [regionExit, regionSaid] =
@@ -478,7 +478,8 @@ struct AllInOneRegion : OverlayOnPattern {
             << helper->log().toStdString();
         if (pendingCaptures().size() != 1)
             return nullptr;
-        EXPECT_TRUE(helper->log().contains(QStringLiteral("The choice: an image")));
+        // Its line may still be on its way when the file is there.
+        EXPECT_TRUE(helper->waitForLog(QStringLiteral("The choice: an image")));
         Platform::Error error;
         auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(
             CaptureArchive::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
