@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/CanvasGeometry/ResizableKnobControl.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -84,13 +85,31 @@ protected:
         key("ctrl+0"); // Actual Size: one screen pixel is one canvas point
     }
     void key(const char* keys) { EditorDesktop::keyTo(window, QString::fromLatin1(keys)); }
-    // Saves and waits until the saved project answers `done`.
+    // Saves and waits until the saved project answers `done`; on failure says what the last
+    // save held.
     bool saveUntil(const std::function<bool(ImageDocument&)>& done) {
-        return waitFor([&] {
+        QString seen = QStringLiteral("no project read");
+        const bool reached = waitFor([&] {
             saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             const auto saved = readProject(project);
-            return saved && done(*saved);
+            if (!saved)
+                return false;
+            seen = QStringLiteral("canvas %1 x %2")
+                       .arg(saved->canvasSize().width())
+                       .arg(saved->canvasSize().height());
+            for (const auto& object : saved->objects())
+                if (const auto graphic = std::dynamic_pointer_cast<ResizableKnobControl>(object))
+                    seen += QStringLiteral(", %1 at %2,%3 %4 x %5")
+                                .arg(QString::fromLatin1(typeid(*graphic).name()))
+                                .arg(graphic->boundingBox().x())
+                                .arg(graphic->boundingBox().y())
+                                .arg(graphic->boundingBox().width())
+                                .arg(graphic->boundingBox().height());
+            return done(*saved);
         });
+        if (!reached)
+            ADD_FAILURE() << "the last save held " << seen.toStdString();
+        return reached;
     }
     // The last context menu the editor logged, item by item.
     QStringList loggedMenu() {
