@@ -362,6 +362,13 @@ std::size_t ScreenRecorder::queueLimit(QSize framePixels) {
     return std::clamp<std::size_t>(kQueuedBytes / frameBytes, 2, kQueuedFrames);
 }
 
+std::size_t ScreenRecorder::pictureLimit(QSize videoPixels) {
+    // yuv420p: a byte of luma per pixel and two quarter-size chroma planes.
+    const std::size_t pictureBytes = std::size_t(std::max(videoPixels.width(), 1)) *
+                                     std::size_t(std::max(videoPixels.height(), 1)) * 3 / 2;
+    return std::clamp<std::size_t>(kPictureBytes / pictureBytes, 3, kMostPictures);
+}
+
 bool ScreenRecorder::startRecording(Platform::Error* error) {
     if (!m_prepared && !prepareRecording(error))
         return false;
@@ -384,7 +391,7 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
         std::lock_guard lock(m_queueMutex);
         m_converted.clear();
         m_freePictures.clear();
-        for (int i = 0; i < kPictures; ++i)
+        for (std::size_t i = pictureLimit(m_handler->pixelSize()); i > 0; --i)
             m_freePictures.emplace_back();
         m_convertDone = m_encodeDone = false;
     }
@@ -617,7 +624,7 @@ void ScreenRecorder::encodeLoop() {
         }
         m_framesRecorded.fetch_add(1);
         std::lock_guard lock(m_queueMutex);
-        m_freePictures.push_back(std::move(item.picture));
+        m_freePictures.push_front(std::move(item.picture));
         m_queueChanged.notify_all();
     }
     std::lock_guard lock(m_queueMutex);

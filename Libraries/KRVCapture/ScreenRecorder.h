@@ -44,6 +44,14 @@ public:
     static constexpr std::size_t kQueuedFrames = 6;
     static constexpr std::size_t kQueuedBytes = std::size_t(64) << 20;
     static std::size_t queueLimit(QSize framePixels);
+    // Converted pictures waiting for the encoder, at most this many and this many bytes (but
+    // three). A picture is made only while every one made before waits for the encoder, so a
+    // recording that keeps up holds a few; the encoder's first half second, in which it makes
+    // and first touches all of its own frames and runs slower than the frame rate, is ridden
+    // out here instead of filling the queue of grabs.
+    static constexpr std::size_t kMostPictures = 16;
+    static constexpr std::size_t kPictureBytes = std::size_t(96) << 20;
+    static std::size_t pictureLimit(QSize videoPixels);
 
     ScreenRecorder();
     ~ScreenRecorder() override;
@@ -125,9 +133,8 @@ private:
     std::size_t m_queueLimit = kQueuedFrames;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_grabDone{false};
-    // Pictures converted for the encoder, and the ones free to convert into: a few, made
-    // once, so the conversion never waits on memory and the encoder's queue stays short.
-    static constexpr int kPictures = 3;
+    // Pictures converted for the encoder, and the ones free to convert into (those the
+    // encoder gave back first, then the ones not yet made).
     struct Converted {
         Platform::Media::MoviePicture picture;
         std::int64_t index = 0;

@@ -271,8 +271,26 @@ void XScreenGrabber::prepare(const QSize& pixels) {
     if (!usesSharedMemory())
         return;
     const QRect root(0, 0, m_connection->screenWidth(), m_connection->screenHeight());
-    // The grab's image hands its segment back to the pool when it goes.
-    grab(QRect(QPoint(0, 0), pixels).intersected(root));
+    const QRect rect = QRect(QPoint(0, 0), pixels).intersected(root);
+    std::size_t count = 1;
+    {
+        QMutexLocker lock(&m_pool->mutex);
+        count = std::max<std::size_t>(m_pool->keep, 1);
+    }
+    // Held together, each grab takes a segment of its own; each image hands its segment back
+    // to the pool when it goes.
+    std::vector<QImage> held;
+    held.reserve(count);
+    volatile uchar touched = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        QImage image = grab(rect);
+        if (image.isNull())
+            break;
+        const uchar* bits = image.constBits();
+        for (qsizetype at = 0; at < image.sizeInBytes(); at += 4096)
+            touched = touched ^ bits[at];
+        held.push_back(std::move(image));
+    }
 }
 
 bool XScreenGrabber::grabsAreOpaque() const {

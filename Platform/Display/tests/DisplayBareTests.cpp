@@ -130,6 +130,28 @@ TEST(BareDesktop, APipelineKeepsAsManySpareSegmentsAsItHoldsGrabsAndMaySkipTheAl
     EXPECT_EQ(attachedSegments(), before + 4);
 }
 
+// A recording prepares its grabber before its first frame: every segment its queue will hold
+// is made then, so no grab of the recording waits for one to be made and first touched.
+TEST(BareDesktop, APreparedPipelineHasEverySpareSegmentBeforeItsFirstGrab) {
+    TestSupport::PatternWindowProcess window(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
+    ASSERT_TRUE(window.waitUntilShown());
+    auto connection = XConnection::forProcess();
+    XScreenGrabber grabber(connection);
+    ASSERT_TRUE(grabber.usesSharedMemory());
+    grabber.setSpareSegments(3);
+    const int before = attachedSegments();
+    grabber.prepare(QSize(1920, 1080));
+    EXPECT_EQ(attachedSegments(), before + 3);
+    Error error;
+    std::vector<QImage> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(grabber.grab(QRect(0, 0, 1920, 1080), &error));
+    EXPECT_EQ(attachedSegments(), before + 3);
+    for (const QImage& image : held)
+        EXPECT_EQ(pixel(image, 805, 505), Pattern::kTopLeft);
+}
+
 TEST(BareDesktop, WindowGoneMidWalkIsSkippedAndLoggedWithoutItsTitle) {
     auto connection = XConnection::forProcess();
     XWindowServer server(connection);
