@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <tuple>
 #include <vector>
 
 namespace Platform {
@@ -29,6 +30,27 @@ struct Field {
     Kind kind = Kind::Reference;
 };
 
+// Every key written, in the order written, kept in pieces that never move: an object's keys
+// are named by their place here, so finishing an object moves none of them, and the pieces
+// are small enough to come from memory the last archive gave back.
+class FieldLog {
+public:
+    quint32 push(Field field) {
+        if (m_size % kPiece == 0) {
+            m_pieces.emplace_back();
+            m_pieces.back().reserve(kPiece);
+        }
+        m_pieces.back().push_back(std::move(field));
+        return m_size++;
+    }
+    const Field& operator[](quint32 at) const { return m_pieces[at / kPiece][at % kPiece]; }
+
+private:
+    static constexpr quint32 kPiece = 1024;
+    std::vector<std::vector<Field>> m_pieces;
+    quint32 m_size = 0;
+};
+
 // The order in which a map keeps one object's keys (sorted, the last of equal keys kept),
 // remembered for the next object whose coder writes the same keys in the same order: most
 // objects of a class do, so the keys of most objects are compared only for equality.
@@ -38,13 +60,13 @@ struct KeyOrder {
 };
 
 // An object of the table: a string, a number or data standing alone, an object's keys
-// (in `fields`) or a class.
+// (named in `ordered`) or a class.
 struct Entry {
     enum class Kind : quint8 { String, Inline, Object, Class };
     Kind kind = Kind::Object;
     QVariant value; // String: the text; Inline: the value; Class: the "$classes" chain
-    qsizetype fieldsAt = 0;
-    qsizetype fieldCount = 0;
+    qsizetype keysAt = 0;
+    qsizetype keyCount = 0;
 };
 
 Error archiveError(qint64 code, const QString& message) {
@@ -81,7 +103,10 @@ bool isInline(int typeId) {
 // count of all objects.
 struct KeyedArchiver::Impl {
     std::vector<Entry> objects;
-    std::vector<Field> fields; // every finished object's keys, in order, sorted by key
+    FieldLog log;
+    // The keys of every finished object, the objects in turn, each object's as a map keeps
+    // them: places in `log`.
+    std::vector<quint32> ordered;
     std::vector<QVariant> values;
     std::vector<quint64> references;
     QHash<const Object*, quint64> objectUids;
@@ -91,10 +116,9 @@ struct KeyedArchiver::Impl {
     std::vector<ObjectRef> written;
     QHash<QString, quint64> stringUids;
     QHash<QString, quint64> classUids;
-    std::vector<Field> top;
-    // The keys of the objects being written, innermost last; the lists stay allocated for
-    // the next objects at their depth.
-    std::vector<std::vector<Field>> open;
+    // The keys of the top and of the objects being written, innermost last, as places in
+    // `log`; the lists stay allocated for the next objects at their depth.
+    std::vector<std::vector<quint32>> open{1};
     int depth = 0;
     QHash<size_t, KeyOrder> keyOrders;
     std::vector<std::pair<const QString*, qsizetype>> sorting;
@@ -104,10 +128,10 @@ struct KeyedArchiver::Impl {
 
     Impl() { objects.push_back(Entry{Entry::Kind::String, QStringLiteral("$null")}); }
 
-    std::vector<Field>& current() { return depth == 0 ? top : open[depth - 1]; }
+    void add(Field field) { open[depth].push_back(log.push(std::move(field))); }
 
     void add(const QString& key, Field::Kind kind, quint64 number) {
-        current().push_back(Field{key, number, 0, kind});
+        add(Field{key, number, 0, kind});
     }
 
     void add(const QString& key, Field::Kind kind, QVariant value) {
@@ -121,28 +145,28 @@ struct KeyedArchiver::Impl {
     }
 
     void beginObject() {
+        ++depth;
         if (static_cast<int>(open.size()) == depth)
             open.emplace_back();
         open[depth].clear();
-        ++depth;
     }
 
-    const std::vector<qsizetype>& keyOrder(const std::vector<Field>& keys) {
+    const std::vector<qsizetype>& keyOrder(const std::vector<quint32>& keys) {
         // Known by the keys' characters' addresses, which literal keys keep from one object
         // to the next; taken only when the held keys are equal to these.
         size_t signature = keys.size();
-        for (const Field& field : keys)
-            signature = qHashMulti(signature, field.key.constData(), field.key.size());
+        for (quint32 at : keys)
+            signature = qHashMulti(signature, log[at].key.constData(), log[at].key.size());
         const auto known = keyOrders.constFind(signature);
         if (known != keyOrders.cend() &&
             known->keys.size() == static_cast<qsizetype>(keys.size()) &&
             std::equal(keys.cbegin(), keys.cend(), known->keys.cbegin(),
-                       [](const Field& field, const QString& key) { return field.key == key; }))
+                       [this](quint32 at, const QString& key) { return log[at].key == key; }))
             return known->order;
         // Sorted by position among equal keys too, so that the last one written wins.
         sorting.clear();
         for (qsizetype i = 0; i < static_cast<qsizetype>(keys.size()); ++i)
-            sorting.emplace_back(&keys[i].key, i);
+            sorting.emplace_back(&log[keys[static_cast<std::size_t>(i)]].key, i);
         std::sort(sorting.begin(), sorting.end(), [](const auto& a, const auto& b) {
             const int c = QString::compare(*a.first, *b.first);
             return c < 0 || (c == 0 && a.second < b.second);
@@ -151,8 +175,8 @@ struct KeyedArchiver::Impl {
         for (std::size_t i = 0; i < sorting.size(); ++i)
             if (i + 1 == sorting.size() || *sorting[i + 1].first != *sorting[i].first)
                 made.order.push_back(sorting[i].second);
-        for (const Field& field : keys)
-            made.keys.append(field.key);
+        for (quint32 at : keys)
+            made.keys.append(log[at].key);
         // A coder that makes its keys anew for every object would fill it for nothing.
         if (keyOrders.size() >= kKeyOrdersKept)
             keyOrders.clear();
@@ -160,16 +184,21 @@ struct KeyedArchiver::Impl {
     }
     static constexpr qsizetype kKeyOrdersKept = 256;
 
-    // The keys of the innermost object, as a map keeps them.
-    void endObject(quint64 uid) {
-        std::vector<Field>& keys = open[--depth];
+    // The keys of the innermost object (or of the top), as a map keeps them, into `ordered`;
+    // answers where they start and how many there are.
+    std::pair<qsizetype, qsizetype> orderKeys() {
+        const std::vector<quint32>& keys = open[depth];
         const std::vector<qsizetype>& order = keyOrder(keys);
-        Entry& entry = objects[uid];
-        entry.fieldsAt = static_cast<qsizetype>(fields.size());
-        entry.fieldCount = static_cast<qsizetype>(order.size());
-        for (qsizetype at : order)
-            fields.push_back(std::move(keys[static_cast<std::size_t>(at)]));
-        keys.clear();
+        const auto at = static_cast<qsizetype>(ordered.size());
+        for (qsizetype place : order)
+            ordered.push_back(keys[static_cast<std::size_t>(place)]);
+        return {at, static_cast<qsizetype>(order.size())};
+    }
+
+    void endObject(quint64 uid) {
+        std::tie(objects[uid].keysAt, objects[uid].keyCount) = orderKeys();
+        open[depth].clear();
+        --depth;
     }
 
     quint64 classUid(const QStringList& chain) {
@@ -188,17 +217,16 @@ struct KeyedArchiver::Impl {
         }
     }
 
-    bool write(BinaryPropertyListWriter::ObjectTable& table, QString* problem) const;
-    quint64 writeFields(BinaryPropertyListWriter::ObjectTable& table, const Field* first,
-                        qsizetype count, int depth, qint64& counted, QString* problem) const;
+    bool write(BinaryPropertyListWriter::ObjectTable& table, QString* problem);
+    quint64 writeFields(BinaryPropertyListWriter::ObjectTable& table, qsizetype at, qsizetype count,
+                        int depth, qint64& counted, QString* problem) const;
 };
 
 // The objects in the order the binary writer numbers a tree of the same archive: the top
 // dictionary's keys sorted ("$archiver", "$objects", "$top", "$version"), each container
 // before its members, a dictionary's members key by key. Counts the values as the readers
 // weigh them and refuses what they would not read back.
-bool KeyedArchiver::Impl::write(BinaryPropertyListWriter::ObjectTable& table,
-                                QString* problem) const {
+bool KeyedArchiver::Impl::write(BinaryPropertyListWriter::ObjectTable& table, QString* problem) {
     static const QString archiverKey = QStringLiteral("$archiver");
     static const QString archiverName = QStringLiteral("NSKeyedArchiver");
     static const QString objectsKey = QStringLiteral("$objects");
@@ -209,6 +237,7 @@ bool KeyedArchiver::Impl::write(BinaryPropertyListWriter::ObjectTable& table,
     // Values as the readers weigh them: so far the top dictionary, the archiver's name, the
     // list of objects and the version.
     qint64 counted = 4;
+    const std::pair<qsizetype, qsizetype> topKeys = orderKeys();
     const quint64 root = table.addDictionary(4);
     table.setMember(root, 0, table.addString(archiverKey));
     table.setMember(root, 4, table.addString(archiverName));
@@ -238,16 +267,14 @@ bool KeyedArchiver::Impl::write(BinaryPropertyListWriter::ObjectTable& table,
             break;
         }
         case Entry::Kind::Object:
-            node = writeFields(table, fields.data() + entry.fieldsAt, entry.fieldCount, 3, counted,
-                               problem);
+            node = writeFields(table, entry.keysAt, entry.keyCount, 3, counted, problem);
             break;
         }
         table.setMember(list, static_cast<qsizetype>(i), node);
     }
     table.setMember(root, 2, table.addString(topKey));
-    table.setMember(
-        root, 6,
-        writeFields(table, top.data(), static_cast<qsizetype>(top.size()), 2, counted, problem));
+    table.setMember(root, 6,
+                    writeFields(table, topKeys.first, topKeys.second, 2, counted, problem));
     table.setMember(root, 3, table.addString(versionKey));
     table.setMember(root, 7, table.addInteger(100000));
     if (!problem->isEmpty())
@@ -261,13 +288,13 @@ bool KeyedArchiver::Impl::write(BinaryPropertyListWriter::ObjectTable& table,
 }
 
 // A dictionary of the keys, whose values sit at `depth` of the tree.
-quint64 KeyedArchiver::Impl::writeFields(BinaryPropertyListWriter::ObjectTable& table,
-                                         const Field* first, qsizetype count, int depth,
-                                         qint64& counted, QString* problem) const {
+quint64 KeyedArchiver::Impl::writeFields(BinaryPropertyListWriter::ObjectTable& table, qsizetype at,
+                                         qsizetype count, int depth, qint64& counted,
+                                         QString* problem) const {
     const quint64 dict = table.addDictionary(count);
     ++counted;
     for (qsizetype i = 0; i < count; ++i) {
-        const Field& field = first[i];
+        const Field& field = log[ordered[static_cast<std::size_t>(at + i)]];
         table.setMember(dict, i, table.addString(field.key));
         quint64 node = 0;
         ++counted;
@@ -511,7 +538,7 @@ void KeyedArchiver::encodeArrayOfObjects(const QVariantList& values, const QStri
     Field field{key, static_cast<quint64>(d->references.size()),
                 static_cast<qsizetype>(members.size()), Field::Kind::References};
     d->references.insert(d->references.end(), members.begin(), members.end());
-    d->current().push_back(std::move(field));
+    d->add(std::move(field));
 }
 
 void KeyedArchiver::failWithError(const Error& error) {
