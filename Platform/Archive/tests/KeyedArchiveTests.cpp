@@ -563,6 +563,12 @@ TEST(KeyedArchive, ArchivesKeepTheirBytes) {
             << error.description().toStdString();
         return buffer.data();
     };
+    // The top holds what is encoded at it, as any object its keys.
+    KeyedArchiver topOutOfOrder;
+    topOutOfOrder.encodeInt(7, QStringLiteral("zeta"));
+    topOutOfOrder.encodeObject(QStringLiteral("text"), QStringLiteral("alpha"));
+    topOutOfOrder.encodeBool(true, QStringLiteral("beta"));
+    topOutOfOrder.encodeInt(8, QStringLiteral("zeta"));
     const struct {
         const char* name;
         QByteArray archive;
@@ -606,6 +612,7 @@ TEST(KeyedArchive, ArchivesKeepTheirBytes) {
         {"a streamed picture", streamed(QVariant::fromValue(bitmap))},
         {"more objects than two-byte references reach", KeyedArchiver::archivedData(manyStrings)},
         {"a placeholder written back", placeholderRewritten()},
+        {"keys written at the top out of order, one twice", topOutOfOrder.finishEncoding()},
     };
     const QString goldenPath = QStringLiteral(VISTREL_ARCHIVE_TEST_DIR "/golden/archives.sha256");
     QMap<QString, QByteArray> golden;
