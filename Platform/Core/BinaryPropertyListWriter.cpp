@@ -1,12 +1,11 @@
 #include "Platform/Core/BinaryPropertyListWriter.h"
 
-#include "Platform/Core/PropertyList.h"
-
 #include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -27,19 +26,26 @@ int bytesFor(quint64 v) {
     return 8;
 }
 
-// One append of the whole number: archives of many objects write millions of them.
-void appendBigEndian(QByteArray& out, quint64 v, int size) {
-    const qsizetype at = out.size();
-    out.resize(at + size);
-    char* bytes = out.data() + at;
+void storeBigEndian(char* bytes, quint64 v, int size) {
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((v >> (8 * (size - 1 - i))) & 0xff);
 }
 
+// One append of the whole number: archives of many objects write millions of them.
+void appendBigEndian(QByteArray& out, quint64 v, int size) {
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    storeBigEndian(out.data() + at, v, size);
+}
+
+// An object of the table. What it holds is referred to, never copied: the tree or table it
+// was made from outlives the writing.
 struct Node {
-    QVariant value;            // scalars
-    std::vector<quint64> refs; // containers: members, or keys then values
-    char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar, 'x' streamed data
+    const void* payload = nullptr; // QString, QByteArray, PropertyListStreamedData, QVariant
+    quint64 bits = 0;    // integer, uid, real's bits, bool; a container's first member in `refs`
+    qsizetype count = 0; // a container's members (a dictionary's entries)
+    char kind = 0;       // 'a' array, 'd' dictionary, 's' string, 'B' data, 'x' streamed data,
+                         // 'i' integer, 'r' real, 'b' bool, 'u' uid, 'v' any other scalar
 };
 
 // Where the bytes go: a buffer handed back whole, or a device it is emptied into a few hundred
@@ -104,66 +110,120 @@ private:
     QString m_problem;
 };
 
-class Writer {
-public:
-    bool run(const QVariant& root, Output& out, QString* problem) {
-        auto refuse = [&](const QString& why) {
-            if (problem)
-                *problem = why;
-            return false;
-        };
-        // Weighed first: the readers refuse what stands for more values than their budget,
-        // so nothing is written that would not read back.
-        Error refused;
-        if (!PropertyList::isPropertyListValue(root, &refused))
-            return refuse(refused.message);
-        flatten(root);
-        if (!m_problem.isEmpty())
-            return refuse(m_problem);
-        const int refSize = bytesFor(m_nodes.size());
-        out.bytes().append("bplist00");
-        // Most nodes take a few bytes and their references; growing by doubling copies it all.
-        // Streamed values go past the buffer when there is a device, into it when not.
-        out.bytes().reserve(static_cast<qsizetype>(m_nodes.size()) * (8 + 2 * refSize) + 64 +
-                            m_inlineBytes);
-        std::vector<quint64> offsets;
-        offsets.reserve(m_nodes.size());
-        for (const Node& node : m_nodes) {
-            offsets.push_back(out.position());
-            if (node.kind == 'x') {
-                const auto data = node.value.value<PropertyListStreamedData>();
-                marker(out.bytes(), 0x4, static_cast<quint64>(data.size));
-                if (!out.streamed(data))
-                    return refuse(out.problem());
-                continue;
-            }
-            writeNode(out.bytes(), node, refSize);
-            if (!out.settle())
-                return refuse(out.problem());
+void marker(QByteArray& out, unsigned kind, quint64 count) {
+    if (count < 15) {
+        out.append(static_cast<char>((kind << 4) | count));
+        return;
+    }
+    out.append(static_cast<char>((kind << 4) | 0x0f));
+    const int size = bytesFor(count);
+    out.append(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+    appendBigEndian(out, count, size);
+}
+
+void writeInteger(QByteArray& out, qint64 i) {
+    // Negative integers take eight bytes, as the format reads them signed.
+    const int size = i < 0 ? 8 : bytesFor(static_cast<quint64>(i));
+    out.append(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+    appendBigEndian(out, static_cast<quint64>(i), size);
+}
+
+void writeReal(QByteArray& out, quint64 bits) {
+    out.append('\x23');
+    appendBigEndian(out, bits, 8);
+}
+
+void writeUid(QByteArray& out, quint64 uid) {
+    const int size = bytesFor(uid);
+    out.append(static_cast<char>(0x80 | (size - 1)));
+    appendBigEndian(out, uid, size);
+}
+
+void writeString(QByteArray& out, const QString& s) {
+    const bool ascii =
+        std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    marker(out, ascii ? 0x5 : 0x6, static_cast<quint64>(s.size()));
+    const qsizetype at = out.size();
+    if (ascii) {
+        // Narrowed straight into the output, without a Latin-1 copy of its own.
+        out.resize(at + s.size());
+        char* to = out.data() + at;
+        for (QChar c : s)
+            *to++ = static_cast<char>(c.unicode());
+    } else {
+        out.resize(at + 2 * s.size());
+        char* to = out.data() + at;
+        for (QChar c : s) {
+            storeBigEndian(to, c.unicode(), 2);
+            to += 2;
         }
-        const quint64 table = out.position();
-        const int offsetSize = bytesFor(table);
-        for (quint64 offset : offsets) {
-            appendBigEndian(out.bytes(), offset, offsetSize);
-            if (!out.settle())
-                return refuse(out.problem());
+    }
+}
+
+void writeData(QByteArray& out, const QByteArray& bytes) {
+    marker(out, 0x4, static_cast<quint64>(bytes.size()));
+    out.append(bytes);
+}
+
+// A scalar as a tree holds it.
+void writeScalar(QByteArray& out, const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        out.append(v.toBool() ? '\x09' : '\x08');
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        writeReal(out, std::bit_cast<quint64>(v.toDouble()));
+        return;
+    case QMetaType::QDateTime: {
+        // Seconds from 2001-01-01 00:00:00 UTC, as a real.
+        static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const double d = static_cast<double>(reference.msecsTo(v.toDateTime())) / 1000.0;
+        out.append('\x33');
+        appendBigEndian(out, std::bit_cast<quint64>(d), 8);
+        return;
+    }
+    case QMetaType::QByteArray:
+        writeData(out, *static_cast<const QByteArray*>(v.constData()));
+        return;
+    case QMetaType::QString:
+        writeString(out, *static_cast<const QString*>(v.constData()));
+        return;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        // Unsigned values above the signed range take sixteen bytes, the high half zero, so
+        // they do not read back as negative.
+        if (v.toULongLong() > quint64(std::numeric_limits<qlonglong>::max())) {
+            out.append(static_cast<char>(0x14));
+            appendBigEndian(out, 0, 8);
+            appendBigEndian(out, v.toULongLong(), 8);
+            return;
         }
-        QByteArray& bytes = out.bytes();
-        bytes.append(QByteArray(6, '\0'));
-        bytes.append(static_cast<char>(offsetSize));
-        bytes.append(static_cast<char>(refSize));
-        appendBigEndian(bytes, m_nodes.size(), 8);
-        appendBigEndian(bytes, 0, 8);
-        appendBigEndian(bytes, table, 8);
-        if (!out.flush())
-            return refuse(out.problem());
-        return true;
+        break;
+    default:
+        break;
+    }
+    writeInteger(out, v.toLongLong());
+}
+
+} // namespace
+
+struct ObjectTable::Impl {
+    std::vector<Node> nodes;
+    std::vector<quint64> refs;
+    QHash<QString, quint64> strings;
+    qint64 inlineBytes = 0; // streamed bytes, held in the buffer when there is no device
+    QString problem;
+
+    quint64 add(const Node& node) {
+        nodes.push_back(node);
+        return nodes.size() - 1;
     }
 
-private:
-    quint64 add(Node node) {
-        m_nodes.push_back(std::move(node));
-        return m_nodes.size() - 1;
+    quint64 addContainer(char kind, qsizetype members, qsizetype count) {
+        const Node node{nullptr, static_cast<quint64>(refs.size()), count, kind};
+        refs.resize(refs.size() + static_cast<std::size_t>(members));
+        return add(node);
     }
 
     // A list or dictionary shared by several places of the value is one object of the table,
@@ -178,6 +238,7 @@ private:
     friend size_t qHash(const SharedKey& key, size_t seed) {
         return qHashMulti(seed, key.storage, key.size, key.kind);
     }
+    QHash<SharedKey, quint64> shared;
 
     template <typename Container> static SharedKey keyOf(const Container& items, char kind) {
         return SharedKey{items.isEmpty() ? nullptr : &*items.cbegin(), items.size(), kind};
@@ -186,8 +247,8 @@ private:
     std::optional<quint64> known(const SharedKey& key) const {
         if (!key.storage)
             return std::nullopt;
-        const auto it = m_shared.constFind(key);
-        if (it == m_shared.cend())
+        const auto it = shared.constFind(key);
+        if (it == shared.cend())
             return std::nullopt;
         return *it;
     }
@@ -199,15 +260,15 @@ private:
         if (const auto index = known(key))
             return *index;
         quint64 index;
-        const auto it = m_strings.constFind(s);
-        if (it != m_strings.cend()) {
+        const auto it = strings.constFind(s);
+        if (it != strings.cend()) {
             index = *it;
         } else {
-            index = add(Node{s, {}, 's'});
-            m_strings.insert(s, index);
+            index = add(Node{&s, 0, 0, 's'});
+            strings.insert(s, index);
         }
         if (!s.isEmpty())
-            m_shared.insert(key, index);
+            shared.insert(key, index);
         return index;
     }
 
@@ -215,18 +276,17 @@ private:
         const SharedKey key = keyOf(list, 'a');
         if (const auto index = known(key))
             return *index;
-        const quint64 index = add(Node{{}, {}, 'a'});
-        std::vector<quint64> refs;
-        refs.reserve(static_cast<std::size_t>(list.size()));
+        const quint64 index = addContainer('a', list.size(), list.size());
+        const quint64 first = nodes[index].bits;
+        qsizetype i = 0;
         for (const auto& item : list) {
             if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QVariant>)
-                refs.push_back(flatten(item));
+                refs[first + i++] = flatten(item);
             else
-                refs.push_back(flattenString(item));
+                refs[first + i++] = flattenString(item);
         }
-        m_nodes[index].refs = std::move(refs);
         if (key.storage)
-            m_shared.insert(key, index);
+            shared.insert(key, index);
         return index;
     }
 
@@ -234,26 +294,25 @@ private:
         const SharedKey key = keyOf(map, kind);
         if (const auto index = known(key))
             return *index;
-        const quint64 index = add(Node{{}, {}, 'd'});
+        const qsizetype n = map.size();
+        const quint64 index = addContainer('d', 2 * n, n);
+        const quint64 first = nodes[index].bits;
         // Walked in place, each member reached once: no copy of the keys, no lookup per key.
         // A hash has no order of its own: its entries are written sorted by key, as a map's are.
         using Entry = typename Map::const_iterator;
         std::vector<Entry> entries;
-        entries.reserve(static_cast<std::size_t>(map.size()));
+        entries.reserve(static_cast<std::size_t>(n));
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             entries.push_back(it);
         if (kind == 'h')
             std::sort(entries.begin(), entries.end(),
                       [](const Entry& a, const Entry& b) { return a.key() < b.key(); });
-        const std::size_t n = entries.size();
-        std::vector<quint64> refs(n * 2);
-        for (std::size_t i = 0; i < n; ++i) {
-            refs[i] = flattenString(entries[i].key());
-            refs[i + n] = flatten(entries[i].value());
+        for (qsizetype i = 0; i < n; ++i) {
+            refs[first + i] = flattenString(entries[i].key());
+            refs[first + n + i] = flatten(entries[i].value());
         }
-        m_nodes[index].refs = std::move(refs);
         if (key.storage)
-            m_shared.insert(key, index);
+            shared.insert(key, index);
         return index;
     }
 
@@ -261,10 +320,12 @@ private:
         // Asked once: QVariant::metaType is a call into Qt, and this runs for every value.
         const QMetaType type = v.metaType();
         if (type == QMetaType::fromType<PropertyListUid>())
-            return add(Node{v, {}, 's'});
+            return add(
+                Node{nullptr, static_cast<const PropertyListUid*>(v.constData())->value, 0, 'u'});
         if (type == QMetaType::fromType<PropertyListStreamedData>()) {
-            m_inlineBytes += v.value<PropertyListStreamedData>().size;
-            return add(Node{v, {}, 'x'});
+            const auto* data = static_cast<const PropertyListStreamedData*>(v.constData());
+            inlineBytes += data->size;
+            return add(Node{data, 0, 0, 'x'});
         }
         switch (type.id()) {
         case QMetaType::QString:
@@ -285,7 +346,7 @@ private:
         case QMetaType::SChar:
         case QMetaType::UChar:
         case QMetaType::QDateTime:
-            return add(Node{v, {}, 's'});
+            return add(Node{&v, 0, 0, 'v'});
         case QMetaType::QVariantList:
             return flattenList(*static_cast<const QVariantList*>(v.constData()));
         case QMetaType::QStringList:
@@ -295,125 +356,192 @@ private:
         case QMetaType::QVariantHash:
             return flattenMap(*static_cast<const QVariantHash*>(v.constData()), 'h');
         default:
-            m_problem = QStringLiteral("A value of type %1 cannot be stored in a property list")
-                            .arg(QString::fromLatin1(v.typeName()));
+            if (problem.isEmpty())
+                problem = QStringLiteral("A value of type %1 cannot be stored in a property list")
+                              .arg(QString::fromLatin1(v.typeName()));
             return 0;
         }
     }
 
-    static void marker(QByteArray& out, unsigned kind, quint64 count) {
-        if (count < 15) {
-            out.append(static_cast<char>((kind << 4) | count));
+    void writeNode(QByteArray& out, const Node& node, int refSize) const {
+        switch (node.kind) {
+        case 'a':
+        case 'd': {
+            marker(out, node.kind == 'd' ? 0xD : 0xA, static_cast<quint64>(node.count));
+            const qsizetype members = node.kind == 'd' ? 2 * node.count : node.count;
+            const qsizetype at = out.size();
+            out.resize(at + members * refSize);
+            char* to = out.data() + at;
+            for (qsizetype i = 0; i < members; ++i, to += refSize)
+                storeBigEndian(to, refs[node.bits + static_cast<quint64>(i)], refSize);
             return;
         }
-        out.append(static_cast<char>((kind << 4) | 0x0f));
-        const int size = bytesFor(count);
-        out.append(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
-        appendBigEndian(out, count, size);
-    }
-
-    static void writeNode(QByteArray& out, const Node& node, int refSize) {
-        if (node.kind != 's') {
-            const quint64 count = node.kind == 'd' ? node.refs.size() / 2 : node.refs.size();
-            marker(out, node.kind == 'd' ? 0xD : 0xA, count);
-            for (quint64 ref : node.refs)
-                appendBigEndian(out, ref, refSize);
+        case 's':
+            writeString(out, *static_cast<const QString*>(node.payload));
             return;
-        }
-        const QVariant& v = node.value;
-        const QMetaType type = v.metaType();
-        switch (type.id()) {
-        case QMetaType::Bool:
-            out.append(v.toBool() ? '\x09' : '\x08');
+        case 'B':
+            writeData(out, *static_cast<const QByteArray*>(node.payload));
             return;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            quint64 bits;
-            std::memcpy(&bits, &d, 8);
-            out.append('\x23');
-            appendBigEndian(out, bits, 8);
+        case 'i':
+            writeInteger(out, static_cast<qint64>(node.bits));
             return;
-        }
-        case QMetaType::QDateTime: {
-            // Seconds from 2001-01-01 00:00:00 UTC, as a real.
-            static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-            const double d = static_cast<double>(reference.msecsTo(v.toDateTime())) / 1000.0;
-            quint64 bits;
-            std::memcpy(&bits, &d, 8);
-            out.append('\x33');
-            appendBigEndian(out, bits, 8);
+        case 'r':
+            writeReal(out, node.bits);
             return;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = v.toByteArray();
-            marker(out, 0x4, static_cast<quint64>(bytes.size()));
-            out.append(bytes);
+        case 'b':
+            out.append(node.bits ? '\x09' : '\x08');
             return;
-        }
-        case QMetaType::QString: {
-            const QString& s = *static_cast<const QString*>(v.constData());
-            const bool ascii =
-                std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
-            marker(out, ascii ? 0x5 : 0x6, static_cast<quint64>(s.size()));
-            if (ascii) {
-                // Narrowed straight into the output, without a Latin-1 copy of its own.
-                const qsizetype at = out.size();
-                out.resize(at + s.size());
-                char* to = out.data() + at;
-                for (QChar c : s)
-                    *to++ = static_cast<char>(c.unicode());
-            } else {
-                for (QChar c : s)
-                    appendBigEndian(out, c.unicode(), 2);
-            }
+        case 'u':
+            writeUid(out, node.bits);
             return;
-        }
         default:
-            break;
-        }
-        if (type == QMetaType::fromType<PropertyListUid>()) {
-            const quint64 uid = v.value<PropertyListUid>().value;
-            const int size = bytesFor(uid);
-            out.append(static_cast<char>(0x80 | (size - 1)));
-            appendBigEndian(out, uid, size);
+            writeScalar(out, *static_cast<const QVariant*>(node.payload));
             return;
         }
-        // Unsigned values above the signed range take sixteen bytes, the high half zero, so
-        // they do not read back as negative.
-        if ((type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong) &&
-            v.toULongLong() > quint64(std::numeric_limits<qlonglong>::max())) {
-            out.append(static_cast<char>(0x14));
-            appendBigEndian(out, 0, 8);
-            appendBigEndian(out, v.toULongLong(), 8);
-            return;
-        }
-        // Integers: negative ones take eight bytes, as the format reads them signed.
-        const qlonglong i = v.toLongLong();
-        const int size = i < 0 ? 8 : bytesFor(static_cast<quint64>(i));
-        out.append(static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
-        appendBigEndian(out, static_cast<quint64>(i), size);
     }
 
-    std::vector<Node> m_nodes;
-    QHash<QString, quint64> m_strings;
-    QHash<SharedKey, quint64> m_shared;
-    qint64 m_inlineBytes = 0; // streamed bytes, held in the buffer when there is no device
-    QString m_problem;
+    bool run(Output& out, QString* refusal) {
+        auto refuse = [&](const QString& why) {
+            if (refusal)
+                *refusal = why;
+            return false;
+        };
+        if (!problem.isEmpty())
+            return refuse(problem);
+        const int refSize = bytesFor(nodes.size());
+        out.bytes().append("bplist00");
+        // Most nodes take a few bytes and their references; growing by doubling copies it all.
+        // Streamed values go past the buffer when there is a device, into it when not.
+        out.bytes().reserve(static_cast<qsizetype>(nodes.size()) * (8 + 2 * refSize) + 64 +
+                            inlineBytes);
+        std::vector<quint64> offsets;
+        offsets.reserve(nodes.size());
+        for (const Node& node : nodes) {
+            offsets.push_back(out.position());
+            if (node.kind == 'x') {
+                const auto& data = *static_cast<const PropertyListStreamedData*>(node.payload);
+                marker(out.bytes(), 0x4, static_cast<quint64>(data.size));
+                if (!out.streamed(data))
+                    return refuse(out.problem());
+                continue;
+            }
+            writeNode(out.bytes(), node, refSize);
+            if (!out.settle())
+                return refuse(out.problem());
+        }
+        const quint64 table = out.position();
+        const int offsetSize = bytesFor(table);
+        for (quint64 offset : offsets) {
+            appendBigEndian(out.bytes(), offset, offsetSize);
+            if (!out.settle())
+                return refuse(out.problem());
+        }
+        QByteArray& bytes = out.bytes();
+        bytes.append(QByteArray(6, '\0'));
+        bytes.append(static_cast<char>(offsetSize));
+        bytes.append(static_cast<char>(refSize));
+        appendBigEndian(bytes, nodes.size(), 8);
+        appendBigEndian(bytes, 0, 8);
+        appendBigEndian(bytes, table, 8);
+        if (!out.flush())
+            return refuse(out.problem());
+        return true;
+    }
 };
 
-} // namespace
+ObjectTable::ObjectTable() : d(std::make_unique<Impl>()) {}
+ObjectTable::~ObjectTable() = default;
 
-QByteArray write(const QVariant& root, QString* problem) {
+quint64 ObjectTable::addArray(qsizetype count) {
+    return d->addContainer('a', count, count);
+}
+
+quint64 ObjectTable::addDictionary(qsizetype count) {
+    return d->addContainer('d', 2 * count, count);
+}
+
+void ObjectTable::setMember(quint64 container, qsizetype index, quint64 object) {
+    d->refs[d->nodes[container].bits + static_cast<quint64>(index)] = object;
+}
+
+quint64 ObjectTable::addString(const QString& text) {
+    return d->flattenString(text);
+}
+
+quint64 ObjectTable::addInteger(qint64 value) {
+    return d->add(Node{nullptr, static_cast<quint64>(value), 0, 'i'});
+}
+
+quint64 ObjectTable::addReal(double value) {
+    return d->add(Node{nullptr, std::bit_cast<quint64>(value), 0, 'r'});
+}
+
+quint64 ObjectTable::addBool(bool value) {
+    return d->add(Node{nullptr, value ? 1u : 0u, 0, 'b'});
+}
+
+quint64 ObjectTable::addUid(quint64 value) {
+    return d->add(Node{nullptr, value, 0, 'u'});
+}
+
+quint64 ObjectTable::addData(const QByteArray& bytes) {
+    return d->add(Node{&bytes, 0, 0, 'B'});
+}
+
+quint64 ObjectTable::addStreamedData(const PropertyListStreamedData& data) {
+    d->inlineBytes += data.size;
+    return d->add(Node{&data, 0, 0, 'x'});
+}
+
+quint64 ObjectTable::addValue(const QVariant& value) {
+    return d->flatten(value);
+}
+
+const QString& ObjectTable::problem() const {
+    return d->problem;
+}
+
+QByteArray ObjectTable::write(QString* problem) {
     Output out(nullptr);
-    if (!Writer().run(root, out, problem))
+    if (!d->run(out, problem))
         return {};
     return std::move(out.bytes());
 }
 
-bool write(const QVariant& root, QIODevice& device, QString* problem) {
+bool ObjectTable::write(QIODevice& device, QString* problem) {
     Output out(&device);
-    return Writer().run(root, out, problem);
+    return d->run(out, problem);
+}
+
+namespace {
+
+// Weighed first: the readers refuse what stands for more values than their budget, so
+// nothing is written that would not read back.
+bool accepts(const QVariant& root, QString* problem) {
+    Error refused;
+    if (PropertyList::isPropertyListValue(root, &refused))
+        return true;
+    if (problem)
+        *problem = refused.message;
+    return false;
+}
+
+} // namespace
+
+QByteArray write(const QVariant& root, QString* problem) {
+    if (!accepts(root, problem))
+        return {};
+    ObjectTable table;
+    table.addValue(root);
+    return table.write(problem);
+}
+
+bool write(const QVariant& root, QIODevice& device, QString* problem) {
+    if (!accepts(root, problem))
+        return false;
+    ObjectTable table;
+    table.addValue(root);
+    return table.write(device, problem);
 }
 
 } // namespace Platform::BinaryPropertyListWriter

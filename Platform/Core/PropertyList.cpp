@@ -38,6 +38,15 @@ public:
         return true;
     }
 
+    std::optional<std::int64_t> count(const QVariant& value, int depth, Error* error) {
+        const std::optional<Weight> weight = weigh(value, depth);
+        if (!weight) {
+            fail(error, m_problem);
+            return std::nullopt;
+        }
+        return weight->values;
+    }
+
 private:
     struct Weight {
         std::int64_t values = 1;
@@ -208,6 +217,11 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
 
 bool PropertyList::isPropertyListValue(const QVariant& value, Error* error) {
     return Weigher().accepts(value, error);
+}
+
+std::optional<std::int64_t> PropertyList::valueCount(const QVariant& value, int depth,
+                                                     Error* error) {
+    return Weigher().count(value, depth, error);
 }
 
 } // namespace Platform

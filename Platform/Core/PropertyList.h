@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 
@@ -50,6 +52,12 @@ public:
     // Limits::kMaxPropertyListValues values once every shared list is counted in each place
     // it appears. Shared lists are looked at once, so the answer is quick either way.
     static bool isPropertyListValue(const QVariant& value, Error* error = nullptr);
+    // How many values `value` stands for, counted as isPropertyListValue counts them, when
+    // it sits `depth` containers deep in a property list; none, with `error` set, for a value
+    // that holds other kinds or would nest too deeply there. For writers that weigh their
+    // own form of a list and hold a few values of it as QVariants.
+    static std::optional<std::int64_t> valueCount(const QVariant& value, int depth,
+                                                  Error* error = nullptr);
 
     static constexpr const char* kErrorDomain = "com.korvane.platform.propertylist";
     enum ErrorCode { InvalidValue = 1, Unreadable = 2, TooLarge = 3, TooDeep = 4 };

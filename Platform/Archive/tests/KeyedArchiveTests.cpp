@@ -4,12 +4,23 @@
 #include "Platform/Archive/ArchivePlaceholder.h"
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Archive/MutableDictionary.h"
+#include "Platform/Archive/NullValue.h"
+#include "Platform/Graphics/AttributedString.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/FontDescriptor.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Shadow.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -484,4 +495,149 @@ TEST(KeyedArchive, ObjectsMadeWhileEncodingNeverStandForOneAnother) {
     for (const QVariant& v : read->toList())
         values << objectFromVariantAs<Wrapper>(v)->unwrapped;
     EXPECT_EQ(values, (QStringList{"first", "second", "third"}));
+}
+
+namespace {
+
+// A graph that reaches every kind of value a coder writes, objects shared between places
+// and a back reference through the root.
+QVariant graphOfEveryKind() {
+    static const bool registered = (registerNode(), true);
+    (void)registered;
+    auto root = node(QStringLiteral("root"));
+    auto shared = node(QStringLiteral("shared \u00fcber \U0001F600"));
+    auto left = node(QStringLiteral("left"));
+    root->flag = true;
+    root->count = -7;
+    root->ratio = 0.1f;
+    root->weight = 1.0 / 3.0;
+    root->blob = QByteArray("\x00\xff", 2);
+    root->origin = QPointF(12, 40.5);
+    left->count = 1LL << 40;
+    left->blob = QByteArray(70000, 'b');
+    left->children = {toVariant(shared), QString(), QVariant()};
+    shared->parent = root;
+    shared->count = 70000;
+    root->children = {toVariant(left), toVariant(shared), toVariant(shared)};
+    return toVariant(root);
+}
+
+QImage gradient(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 40 % 256, y * 70 % 256, (x + y) % 256, 128 + x % 128));
+    return image;
+}
+
+QByteArray placeholderRewritten() {
+    auto refusing = nodeOptions();
+    refusing.allowedClasses.remove(QStringLiteral("TestNode"));
+    refusing.placeholdersForUnknownClasses = true;
+    refusing.keepsPlaceholderContents = true;
+    const auto kept =
+        ArchiveTest::decode(KeyedArchiver::archivedData(graphOfEveryKind()), refusing);
+    return kept ? KeyedArchiver::archivedData(*kept) : QByteArray();
+}
+
+} // namespace
+
+// Stored files (themes, projects, presets, queues) rely on the archive's exact bytes: each
+// case matches the digest of what the archiver wrote when these were recorded, and the
+// generic property-list writer, given the archive read back, writes the same bytes.
+// VISTREL_WRITE_GOLDEN=1 records the digests anew (a change of the file format, to review).
+TEST(KeyedArchive, ArchivesKeepTheirBytes) {
+    const QString qualifiedText = QStringLiteral("the same text in two places");
+    QString copiedText = qualifiedText;
+    copiedText.detach();
+    QStringList manyStrings;
+    for (int i = 0; i < 70000; ++i)
+        manyStrings << QString::number(i);
+    const Bitmap bitmap(gradient(7, 5), QSizeF(3.5, 2.5));
+    auto streamed = [&](const QVariant& value) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        Error error;
+        EXPECT_TRUE(KeyedArchiver::writeArchive(
+            value, KeyedArchiver::BitmapEncoding::UncompressedTiff, buffer, &error))
+            << error.description().toStdString();
+        return buffer.data();
+    };
+    // The top holds what is encoded at it, as any object its keys.
+    KeyedArchiver topOutOfOrder;
+    topOutOfOrder.encodeInt(7, QStringLiteral("zeta"));
+    topOutOfOrder.encodeObject(QStringLiteral("text"), QStringLiteral("alpha"));
+    topOutOfOrder.encodeBool(true, QStringLiteral("beta"));
+    topOutOfOrder.encodeInt(8, QStringLiteral("zeta"));
+    const struct {
+        const char* name;
+        QByteArray archive;
+    } cases[] = {
+        {"a lone string", KeyedArchiver::archivedData(QStringLiteral("hello"))},
+        {"a lone number", KeyedArchiver::archivedData(QVariant(qlonglong(-3)))},
+        {"numbers", KeyedArchiver::archivedData(QVariantList{0, 14, 15, 255, 256, 65535, 65536,
+                                                             qlonglong(1) << 32, -1,
+                                                             std::numeric_limits<qlonglong>::min(),
+                                                             std::numeric_limits<qulonglong>::max(),
+                                                             0.1, -0.0, 1e300, 0.1f, true, false})},
+        {"strings",
+         KeyedArchiver::archivedData(QVariantList{
+             QString(), QStringLiteral("a"), QStringLiteral("fifteen letters"),
+             QString(300, QLatin1Char('x')), QStringLiteral("Gr\u00fc\u00dfe \u2713 \U0001F600"),
+             qualifiedText, copiedText, QStringLiteral("$null"), QStringLiteral("$class")})},
+        {"nested containers",
+         KeyedArchiver::archivedData(QVariantList{
+             QVariantMap{{"b", QVariantList{1, 2}}, {"a", QVariantMap{{"c", false}}}, {"", 3}},
+             QVariantList{QVariantList{}, QVariantMap{}},
+             QVariant::fromValue(MutableArray{{1, QStringLiteral("x")}}),
+             QVariant::fromValue(MutableDictionary{{{"k", QVariantList{QStringLiteral("v")}}}}),
+             QVariant(QStringList{QStringLiteral("one"), QStringLiteral("two")})})},
+        {"shared objects and a back reference", KeyedArchiver::archivedData(graphOfEveryKind())},
+        {"value classes",
+         KeyedArchiver::archivedData(QVariantList{
+             QVariant(QDateTime(QDate(2019, 6, 1), QTime(12, 30, 15, 250), Qt::UTC)),
+             QVariant::fromValue(NullValue{}),
+             QVariant(QUuid::fromString(QStringLiteral("{6f1c5f0e-8a3b-4c47-9a77-0d3a2c1e9b55}"))),
+             QVariant(QPointF(12, 40.5)), QVariant(QSizeF(1440, 900)),
+             QVariant(QRectF(1, 2, 3, 4.25)), QVariant::fromValue(Color::rgb(0.2, 0.4, 0.6)),
+             QVariant::fromValue(Color::white(0.25, 0.75)),
+             QVariant::fromValue(Shadow(QPointF(3, -4), 5, Color::rgb(0, 0, 0, 0.5))),
+             QVariant::fromValue(FontDescriptor("Helvetica-Bold", 18.5)),
+             QVariant::fromValue(AttributedString(QStringLiteral("plain"))),
+             QVariant::fromValue(BezierPath())})},
+        {"data and pictures",
+         KeyedArchiver::archivedData(QVariantList{
+             QByteArray(), QByteArray("\0\1\2", 3), QByteArray(20, 'd'),
+             QVariant::fromValue(Image(QSizeF(3.5, 2.5), {bitmap, Bitmap(gradient(14, 10))}))})},
+        {"a streamed picture", streamed(QVariant::fromValue(bitmap))},
+        {"more objects than two-byte references reach", KeyedArchiver::archivedData(manyStrings)},
+        {"a placeholder written back", placeholderRewritten()},
+        {"keys written at the top out of order, one twice", topOutOfOrder.finishEncoding()},
+    };
+    const QString goldenPath = QStringLiteral(VISTREL_ARCHIVE_TEST_DIR "/golden/archives.sha256");
+    QMap<QString, QByteArray> golden;
+    QFile goldenFile(goldenPath);
+    if (goldenFile.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : goldenFile.readAll().split('\n'))
+            if (const qsizetype space = line.indexOf(' '); space > 0)
+                golden.insert(QString::fromUtf8(line.mid(space + 1)), line.left(space));
+    QByteArray recorded;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.archive.isEmpty());
+        const QByteArray digest =
+            QCryptographicHash::hash(c.archive, QCryptographicHash::Sha256).toHex();
+        recorded += digest + ' ' + c.name + '\n';
+        EXPECT_EQ(digest, golden.value(QString::fromLatin1(c.name)))
+            << "the archive's bytes changed";
+        const auto tree = PropertyList::parse(c.archive);
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(PropertyList::serialize(*tree, PropertyListFormat::Binary) == c.archive)
+            << "the generic writer writes the archive read back differently";
+    }
+    if (qEnvironmentVariableIntValue("VISTREL_WRITE_GOLDEN") == 1) {
+        QFile out(goldenPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(recorded);
+    }
 }

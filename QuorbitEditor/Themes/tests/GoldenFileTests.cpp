@@ -1,5 +1,6 @@
 // The file contract with the other edition: a theme file and a style file written from fixed
-// styles match the committed files byte for byte, and read back they write the same bytes.
+// styles match the committed files byte for byte, and read back they write the same bytes; so
+// does the archive the themes folder keeps of that theme.
 // VISTREL_WRITE_GOLDEN=1 writes the files anew (a change of the contract, to be reviewed).
 #include "ThemeTestSupport.h"
 
@@ -26,6 +27,9 @@ namespace {
 QList<GalleryItemRef> fixedStyles() {
     QList<GalleryItemRef> items;
     const auto add = [&](std::shared_ptr<ShapeGraphic> object) {
+        // Fixed, so that the stored archive, which keeps each style's GUID, is too.
+        object->setGuid(QStringLiteral("00000000-0000-4000-8000-%1")
+                            .arg(items.size() + 1, 12, 10, QLatin1Char('0')));
         items.append(GalleryItem::galleryItemWithGraphic(object));
     };
     auto line = std::make_shared<LineGraphic>();
@@ -116,6 +120,8 @@ TEST_F(GoldenFiles, ThemeAndStyleFilesMatchTheCommittedOnesAndReadBackTheSame) {
     theme.setToolStyles(fixedStyles());
     const QByteArray themeFile = ToolThemeFiles::themeFileData(theme);
     checkGolden(themeFile, "Golden.visttheme");
+    // The form the themes folder keeps.
+    checkGolden(theme.archivedData(), "Golden.themearchive");
     ToolTheme styles(QString{});
     styles.setToolStyles(fixedStyles());
     const QByteArray stylesFile = ToolThemeFiles::themeFileData(styles);
