@@ -331,7 +331,9 @@ bool ScreenRecorder::prepareXGrab(Platform::Error* error) {
     m_queueLimit = queueLimit(m_grabRect.size());
     m_grabber->setSpareSegments(int(m_queueLimit) + 2);
     m_grabber->setOpaqueAlpha(false);
-    m_grabber->prepare(m_grabRect.size());
+    // A grab, one queued and one converting: what the queue holds while the converted
+    // pictures absorb a slow encoder, made before the first frame.
+    m_grabber->prepare(m_grabRect.size(), 3);
     return true;
 }
 
@@ -362,11 +364,13 @@ std::size_t ScreenRecorder::queueLimit(QSize framePixels) {
     return std::clamp<std::size_t>(kQueuedBytes / frameBytes, 2, kQueuedFrames);
 }
 
-std::size_t ScreenRecorder::pictureLimit(QSize videoPixels) {
+std::size_t ScreenRecorder::pictureLimit(QSize videoPixels, int frameRate) {
     // yuv420p: a byte of luma per pixel and two quarter-size chroma planes.
     const std::size_t pictureBytes = std::size_t(std::max(videoPixels.width(), 1)) *
                                      std::size_t(std::max(videoPixels.height(), 1)) * 3 / 2;
-    return std::clamp<std::size_t>(kPictureBytes / pictureBytes, 3, kMostPictures);
+    const std::size_t quarterSecond = std::size_t(std::max(frameRate, 1) + 3) / 4;
+    return std::clamp<std::size_t>(std::min(kPictureBytes / pictureBytes, quarterSecond), 3,
+                                   kMostPictures);
 }
 
 bool ScreenRecorder::startRecording(Platform::Error* error) {
@@ -391,7 +395,7 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
         std::lock_guard lock(m_queueMutex);
         m_converted.clear();
         m_freePictures.clear();
-        for (std::size_t i = pictureLimit(m_handler->pixelSize()); i > 0; --i)
+        for (std::size_t i = pictureLimit(m_handler->pixelSize(), m_options.frameRate); i > 0; --i)
             m_freePictures.emplace_back();
         m_convertDone = m_encodeDone = false;
     }

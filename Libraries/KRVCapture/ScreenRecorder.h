@@ -44,14 +44,14 @@ public:
     static constexpr std::size_t kQueuedFrames = 6;
     static constexpr std::size_t kQueuedBytes = std::size_t(64) << 20;
     static std::size_t queueLimit(QSize framePixels);
-    // Converted pictures waiting for the encoder, at most this many and this many bytes (but
-    // three). A picture is made only while every one made before waits for the encoder, so a
-    // recording that keeps up holds a few; the encoder's first half second, in which it makes
-    // and first touches all of its own frames and runs slower than the frame rate, is ridden
-    // out here instead of filling the queue of grabs.
+    // Converted pictures waiting for the encoder: a quarter second of them, at most this many
+    // and this many bytes (but three). A picture is made only while every one made before
+    // waits for the encoder, so a recording that keeps up holds a few; the encoder's first
+    // half second, in which it makes and first touches all of its own frames and runs slower
+    // than the frame rate, is ridden out here instead of filling the queue of grabs.
     static constexpr std::size_t kMostPictures = 16;
     static constexpr std::size_t kPictureBytes = std::size_t(96) << 20;
-    static std::size_t pictureLimit(QSize videoPixels);
+    static std::size_t pictureLimit(QSize videoPixels, int frameRate);
 
     ScreenRecorder();
     ~ScreenRecorder() override;

@@ -267,7 +267,7 @@ bool XScreenGrabber::checkFormat(XConnection& x, quint8 depth, Error* error) {
     return true;
 }
 
-void XScreenGrabber::prepare(const QSize& pixels) {
+void XScreenGrabber::prepare(const QSize& pixels, int segments) {
     if (!usesSharedMemory())
         return;
     const QRect root(0, 0, m_connection->screenWidth(), m_connection->screenHeight());
@@ -275,7 +275,8 @@ void XScreenGrabber::prepare(const QSize& pixels) {
     std::size_t count = 1;
     {
         QMutexLocker lock(&m_pool->mutex);
-        count = std::max<std::size_t>(m_pool->keep, 1);
+        count = std::clamp<std::size_t>(std::size_t(std::max(segments, 1)), 1,
+                                        std::max<std::size_t>(m_pool->keep, 1));
     }
     // Held together, each grab takes a segment of its own; each image hands its segment back
     // to the pool when it goes.

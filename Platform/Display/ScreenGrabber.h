@@ -60,11 +60,11 @@ public:
     QImage grabDrawable(quint32 drawable, const QRect& pixels, quint8 depth,
                         Error* error = nullptr);
 
-    // Makes and keeps as many shared segments as are kept spare (`setSpareSegments`, at least
-    // one) for grabs of up to `pixels`, their pages already written once by the server and
-    // read once here, so that no later grab waits for a segment to be made and its memory
-    // first touched: a recording's queue takes them all in its first second.
-    void prepare(const QSize& pixels);
+    // Makes and keeps `segments` shared segments (at most as many as are kept spare,
+    // `setSpareSegments`) for grabs of up to `pixels`, their pages already written once by the
+    // server and read once here, so that the grabs a recording holds at once in its first
+    // second do not wait for a segment to be made and its memory first touched.
+    void prepare(const QSize& pixels, int segments = 1);
     // Lets go of the segment kept for the next grab; the next one kept is the next handed back.
     // A resident program calls it when it expects no grab for a while: the segment is as
     // large as the screens.

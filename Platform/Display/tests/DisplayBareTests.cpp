@@ -130,8 +130,8 @@ TEST(BareDesktop, APipelineKeepsAsManySpareSegmentsAsItHoldsGrabsAndMaySkipTheAl
     EXPECT_EQ(attachedSegments(), before + 4);
 }
 
-// A recording prepares its grabber before its first frame: every segment its queue will hold
-// is made then, so no grab of the recording waits for one to be made and first touched.
+// A recording prepares its grabber before its first frame: the segments its first grabs hold
+// at once are made then, so none of those grabs waits for one to be made and first touched.
 TEST(BareDesktop, APreparedPipelineHasEverySpareSegmentBeforeItsFirstGrab) {
     TestSupport::PatternWindowProcess window(
         {QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
@@ -141,7 +141,7 @@ TEST(BareDesktop, APreparedPipelineHasEverySpareSegmentBeforeItsFirstGrab) {
     ASSERT_TRUE(grabber.usesSharedMemory());
     grabber.setSpareSegments(3);
     const int before = attachedSegments();
-    grabber.prepare(QSize(1920, 1080));
+    grabber.prepare(QSize(1920, 1080), 5); // no more than are kept spare
     EXPECT_EQ(attachedSegments(), before + 3);
     Error error;
     std::vector<QImage> held;
