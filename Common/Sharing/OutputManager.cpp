@@ -98,8 +98,9 @@ OutputManager::OutputManager(Options options)
 }
 
 KRVSharingPluginManager& OutputManager::plugins() const {
-    // The plug-ins map the network and cloud libraries (TLS, curl, Kerberos...): a process
-    // loads them at its first share or output list, not at its launch.
+    // The plug-ins map the network and cloud libraries (TLS, curl, Kerberos...): the output
+    // list, the menus and the toolbar read their catalogues, and a plug-in is loaded at its
+    // first share, settings view or sign-in.
     std::call_once(m_pluginsLoaded, [this] {
         m_plugins.loadAllBundles();
         // Their objects belong to the main thread whichever thread asked first, so that a
@@ -138,9 +139,8 @@ void OutputManager::convertEarlierList(const QByteArray& data) {
             continue;
         profile.settings = map.value(QStringLiteral("profile")).toMap();
         profile.settings.remove(QStringLiteral("pluginIdentifier"));
-        const KRVSharingPlugin* plugin = plugins().pluginForIdentifier(identifier);
         m_profiles.setProfile(profile, identifier,
-                              plugin ? plugin->secretSettingKeys() : QStringList());
+                              plugins().secretSettingKeysForIdentifier(identifier));
         ProfileButtonModel button;
         button.buttonName = map.value(QStringLiteral("buttonName")).toString();
         button.profileGuid = profile.guid;
@@ -225,7 +225,7 @@ void OutputManager::setupOutputPlugins() {
         if (!m_profiles.loadProfiles()) {
             for (const QString& identifier :
                  defaultPluginsOrdered(m_options.localisation, m_options.restrictedOwn))
-                if (plugins().pluginForIdentifier(identifier))
+                if (plugins().hasPlugin(identifier))
                     addOutputLocked(plugins().pluginNameForIdentifier(identifier), identifier,
                                     true);
         }
@@ -294,13 +294,13 @@ QString OutputManager::addOutputWithName(const QString& name, const QString& plu
 
 QString OutputManager::addOutputLocked(const QString& name, const QString& pluginIdentifier,
                                        bool addToEnd) {
-    KRVSharingPlugin* plugin = plugins().pluginForIdentifier(pluginIdentifier);
-    if (!plugin)
+    if (!plugins().hasPlugin(pluginIdentifier))
         return {};
     KRVSharingProfile profile;
     profile.guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    profile.settings = plugin->defaultSettings();
-    m_profiles.setProfile(profile, pluginIdentifier, plugin->secretSettingKeys());
+    profile.settings = plugins().defaultSettingsForIdentifier(pluginIdentifier);
+    m_profiles.setProfile(profile, pluginIdentifier,
+                          plugins().secretSettingKeysForIdentifier(pluginIdentifier));
     m_profiles.saveProfiles();
     ProfileButtonModel button;
     button.buttonName = name;
@@ -399,10 +399,7 @@ QString OutputManager::pluginNameForIdentifier(const QString& identifier) const 
 
 bool OutputManager::pluginIdentifierSupportsUTIType(const QString& pluginIdentifier,
                                                     const QString& type) const {
-    const KRVSharingPlugin* plugin = plugins().pluginForIdentifier(pluginIdentifier);
-    if (!plugin)
-        return false;
-    for (const QString& supported : plugin->supportedUTITypes())
+    for (const QString& supported : plugins().supportedTypesForIdentifier(pluginIdentifier))
         if (Platform::TypeIdentifiers::conformsTo(type, supported))
             return true;
     return false;
@@ -414,7 +411,5 @@ bool OutputManager::profileGuidSupportsUTIType(const QString& profileGuid,
 }
 
 QString OutputManager::pluginDescriptionForProfileGuid(const QString& profileGuid) const {
-    const KRVSharingPlugin* plugin =
-        plugins().pluginForIdentifier(identifierForProfileGuid(profileGuid));
-    return plugin ? plugin->humanReadableDescription() : QString();
+    return plugins().descriptionForIdentifier(identifierForProfileGuid(profileGuid));
 }

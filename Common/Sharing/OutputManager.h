@@ -90,7 +90,8 @@ public:
     QString groupFolder() const { return m_options.groupFolder; }
     QString buttonFilePath() const;
     QString profilesFolder() const;
-    // Loaded at the first call, as at every other use of the plug-ins.
+    // Found at the first call, as at every other use of the plug-ins; each plug-in itself loads
+    // at the first question its catalogue cannot answer.
     KRVSharingPluginManager& pluginManager() { return plugins(); }
     const KRVSharingPluginManager& pluginManager() const { return plugins(); }
     KRVSharingProfileManager& profileManager() { return m_profiles; }

@@ -4,16 +4,39 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QPluginLoader>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The catalogue's keys (the metadata's "MetaData" object).
+constexpr QLatin1StringView kIdentifierKey("identifier");
+constexpr QLatin1StringView kNameKey("name");
+constexpr QLatin1StringView kDescriptionKey("description");
+constexpr QLatin1StringView kTypesKey("types");
+constexpr QLatin1StringView kSecretKeysKey("secretKeys");
+constexpr QLatin1StringView kDefaultSettingsKey("defaultSettings");
+constexpr QLatin1StringView kIconKey("icon");
+
+QStringList strings(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+} // namespace
 
 KRVSharingPluginManager::KRVSharingPluginManager(QString path) : m_path(std::move(path)) {}
 
 KRVSharingPluginManager::~KRVSharingPluginManager() {
     // Plug-ins stay mapped: handlers may still report from their threads at exit.
-    qDeleteAll(m_loaders);
+    for (const Bundle& bundle : std::as_const(m_bundles))
+        delete bundle.loader;
 }
 
 bool KRVSharingPluginManager::isTrustedLocation(const QString& path, QString* reason) {
@@ -42,6 +65,7 @@ bool KRVSharingPluginManager::isTrustedLocation(const QString& path, QString* re
 }
 
 void KRVSharingPluginManager::loadAllBundles() {
+    QMutexLocker lock(&m_mutex);
     QString reason;
     if (!isTrustedLocation(m_path, &reason)) {
         Platform::log(QStringLiteral("No share plug-ins are loaded from %@: %@"), m_path, reason);
@@ -55,51 +79,172 @@ void KRVSharingPluginManager::loadAllBundles() {
                           reason);
             continue;
         }
-        auto* loader = new QPluginLoader(file.filePath());
-        auto* plugin = qobject_cast<KRVSharingPlugin*>(loader->instance());
-        if (!plugin) {
+        Bundle bundle;
+        bundle.file = file.filePath();
+        bundle.loader = new QPluginLoader(file.filePath());
+        // Reading the metadata maps nothing of the plug-in's code or its libraries.
+        const QJsonObject metaData = bundle.loader->metaData();
+        if (metaData.value(QLatin1StringView("IID")).toString() !=
+            QLatin1StringView(KRVSharingPlugin_iid)) {
             Platform::log(QStringLiteral("%@ is no share plug-in: %@"), file.filePath(),
-                          loader->errorString());
-            delete loader;
+                          bundle.loader->errorString());
+            delete bundle.loader;
             continue;
         }
-        const QString identifier = plugin->identifier();
-        if (identifier.isEmpty() || m_plugins.contains(identifier)) {
+        bundle.catalogue = metaData.value(QLatin1StringView("MetaData")).toObject();
+        QString identifier = bundle.catalogue.value(kIdentifierKey).toString();
+        if (identifier.isEmpty()) {
+            bundle.catalogue = {};
+            if (KRVSharingPlugin* plugin = load(bundle))
+                identifier = plugin->identifier();
+        }
+        if (identifier.isEmpty() || m_bundles.contains(identifier)) {
             Platform::log(
                 QStringLiteral("The share plug-in %@ is skipped: its identifier is empty or taken"),
                 file.filePath());
+            // A loaded plug-in stays mapped with its loader, as every other one.
+            if (!bundle.plugin)
+                delete bundle.loader;
             continue;
         }
-        m_loaders << loader;
-        m_plugins.insert(identifier, plugin);
+        m_bundles.insert(identifier, bundle);
         m_order << identifier;
     }
 }
 
+KRVSharingPlugin* KRVSharingPluginManager::load(Bundle& bundle) const {
+    if (bundle.plugin || bundle.failed)
+        return bundle.plugin;
+    auto* plugin = qobject_cast<KRVSharingPlugin*>(bundle.loader->instance());
+    const QString catalogued = bundle.catalogue.value(kIdentifierKey).toString();
+    if (!plugin || (!catalogued.isEmpty() && plugin->identifier() != catalogued)) {
+        Platform::log(plugin ? QStringLiteral("The share plug-in %@ is not the one its catalogue "
+                                              "names (%@): it is not used")
+                             : QStringLiteral("The share plug-in %@ cannot be loaded: %@"),
+                      bundle.file, plugin ? catalogued : bundle.loader->errorString());
+        bundle.failed = true;
+        return nullptr;
+    }
+    if (m_objectThread && m_objectThread != QThread::currentThread()) {
+        bundle.loader->moveToThread(m_objectThread);
+        bundle.loader->instance()->moveToThread(m_objectThread);
+    }
+    bundle.plugin = plugin;
+    return plugin;
+}
+
 void KRVSharingPluginManager::moveObjectsToThread(QThread* thread) {
-    for (QPluginLoader* loader : std::as_const(m_loaders)) {
-        loader->moveToThread(thread);
-        if (QObject* instance = loader->instance())
-            instance->moveToThread(thread);
+    QMutexLocker lock(&m_mutex);
+    m_objectThread = thread;
+    for (Bundle& bundle : m_bundles) {
+        bundle.loader->moveToThread(thread);
+        if (bundle.plugin)
+            bundle.loader->instance()->moveToThread(thread);
     }
 }
 
+KRVSharingPluginManager::Bundle* KRVSharingPluginManager::bundle(const QString& identifier) const {
+    const auto found = m_bundles.find(identifier);
+    return found == m_bundles.end() ? nullptr : &found.value();
+}
+
 QStringList KRVSharingPluginManager::allPluginIdentifiers() const {
+    QMutexLocker lock(&m_mutex);
     return m_order;
 }
 
+bool KRVSharingPluginManager::hasPlugin(const QString& identifier) const {
+    QMutexLocker lock(&m_mutex);
+    return m_bundles.contains(identifier);
+}
+
 KRVSharingPlugin* KRVSharingPluginManager::pluginForIdentifier(const QString& identifier) const {
-    return m_plugins.value(identifier);
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    return found ? load(*found) : nullptr;
 }
 
 QString KRVSharingPluginManager::pluginNameForIdentifier(const QString& identifier) const {
-    const auto* plugin = pluginForIdentifier(identifier);
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    if (!found)
+        return {};
+    if (!found->catalogue.isEmpty())
+        return found->catalogue.value(kNameKey).toString();
+    const KRVSharingPlugin* plugin = load(*found);
     return plugin ? plugin->pluginName() : QString();
 }
 
+QString KRVSharingPluginManager::descriptionForIdentifier(const QString& identifier) const {
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    if (!found)
+        return {};
+    if (!found->catalogue.isEmpty())
+        return found->catalogue.value(kDescriptionKey).toString();
+    const KRVSharingPlugin* plugin = load(*found);
+    return plugin ? plugin->humanReadableDescription() : QString();
+}
+
 QImage KRVSharingPluginManager::iconForBundleIdentifier(const QString& identifier) const {
-    const auto* plugin = pluginForIdentifier(identifier);
-    return plugin ? plugin->icon() : QImage();
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    if (!found)
+        return {};
+    if (found->catalogue.isEmpty()) {
+        const KRVSharingPlugin* plugin = load(*found);
+        return plugin ? plugin->icon() : QImage();
+    }
+    if (!found->iconRead) {
+        // A PNG of the premultiplied pixels the plug-in draws; read back into that format, the
+        // same pixels.
+        const QByteArray png =
+            QByteArray::fromBase64(found->catalogue.value(kIconKey).toString().toLatin1(),
+                                   QByteArray::AbortOnBase64DecodingErrors);
+        if (!png.isEmpty() && !found->icon.loadFromData(png, "PNG"))
+            Platform::log(QStringLiteral("The icon in the catalogue of %@ cannot be read"),
+                          found->file);
+        if (!found->icon.isNull())
+            found->icon.convertTo(QImage::Format_ARGB32_Premultiplied);
+        found->iconRead = true;
+    }
+    return found->icon;
+}
+
+QStringList KRVSharingPluginManager::supportedTypesForIdentifier(const QString& identifier) const {
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    if (!found)
+        return {};
+    if (!found->catalogue.isEmpty())
+        return strings(found->catalogue.value(kTypesKey));
+    const KRVSharingPlugin* plugin = load(*found);
+    return plugin ? plugin->supportedUTITypes() : QStringList();
+}
+
+QStringList
+KRVSharingPluginManager::secretSettingKeysForIdentifier(const QString& identifier) const {
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    if (!found)
+        return {};
+    if (!found->catalogue.isEmpty())
+        return strings(found->catalogue.value(kSecretKeysKey));
+    const KRVSharingPlugin* plugin = load(*found);
+    return plugin ? plugin->secretSettingKeys() : QStringList();
+}
+
+QVariantMap KRVSharingPluginManager::defaultSettingsForIdentifier(const QString& identifier) const {
+    QMutexLocker lock(&m_mutex);
+    Bundle* found = bundle(identifier);
+    if (!found)
+        return {};
+    // A plug-in whose defaults depend on the user (a folder of the home) leaves them out.
+    if (const QJsonValue settings = found->catalogue.value(kDefaultSettingsKey);
+        settings.isObject())
+        return settings.toObject().toVariantMap();
+    const KRVSharingPlugin* plugin = load(*found);
+    return plugin ? plugin->defaultSettings() : QVariantMap();
 }
 
 std::shared_ptr<KRVSharingShareHandler>

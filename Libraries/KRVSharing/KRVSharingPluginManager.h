@@ -3,6 +3,8 @@
 #include "Libraries/KRVSharing/KRVSharingPlugin.h"
 
 #include <QHash>
+#include <QJsonObject>
+#include <QMutex>
 #include <QStringList>
 
 #include <memory>
@@ -10,23 +12,36 @@
 class QPluginLoader;
 class QThread;
 
-// Loads the share plug-ins of one folder. Only a folder and files that no one but their
-// owner (the user or root) can change are trusted: a plug-in runs with the user's rights,
-// so a folder others may write into would let them run code as the user.
+// The share plug-ins of one folder. Only a folder and files that no one but their owner (the
+// user or root) can change are trusted: a plug-in runs with the user's rights, so a folder
+// others may write into would let them run code as the user.
+//
+// A plug-in's catalogue (the metadata its file carries, read without loading it) answers what
+// the menus, the toolbar and new outputs ask: name, description, icon, file types, secret keys
+// and default settings. The plug-in itself, with the network libraries it links, is loaded
+// at the first question only it can answer (its share handler, settings view, sign-in), or
+// at once when its file carries no catalogue.
 class KRVSharingPluginManager {
 public:
     explicit KRVSharingPluginManager(QString path);
     ~KRVSharingPluginManager();
 
     QString path() const { return m_path; }
-    // Loads every plug-in of the folder; a refused or broken one is logged and skipped.
+    // Finds the plug-ins of the folder; a refused or broken one is logged and skipped.
     void loadAllBundles();
-    // Gives the loaded plug-ins' objects to `thread`; called on the thread that loaded them.
+    // Gives the loaded plug-ins' objects to `thread`, and those loaded later; called on the
+    // thread that found them.
     void moveObjectsToThread(QThread* thread);
     QStringList allPluginIdentifiers() const;
+    bool hasPlugin(const QString& identifier) const;
+    // Loads the plug-in when it is not yet; null when there is none or it fails to load.
     KRVSharingPlugin* pluginForIdentifier(const QString& identifier) const;
     QString pluginNameForIdentifier(const QString& identifier) const;
+    QString descriptionForIdentifier(const QString& identifier) const;
     QImage iconForBundleIdentifier(const QString& identifier) const;
+    QStringList supportedTypesForIdentifier(const QString& identifier) const;
+    QStringList secretSettingKeysForIdentifier(const QString& identifier) const;
+    QVariantMap defaultSettingsForIdentifier(const QString& identifier) const;
     std::shared_ptr<KRVSharingShareHandler>
     shareHandlerForIdentifier(const QString& identifier) const;
 
@@ -34,8 +49,22 @@ public:
     static bool isTrustedLocation(const QString& path, QString* reason = nullptr);
 
 private:
+    struct Bundle {
+        QString file;
+        QJsonObject catalogue; // empty: the plug-in is asked itself
+        QPluginLoader* loader = nullptr;
+        KRVSharingPlugin* plugin = nullptr;
+        bool failed = false;
+        QImage icon;
+        bool iconRead = false;
+    };
+    Bundle* bundle(const QString& identifier) const;
+    KRVSharingPlugin* load(Bundle& bundle) const;
+
     QString m_path;
     QStringList m_order;
-    QHash<QString, KRVSharingPlugin*> m_plugins;
-    QList<QPluginLoader*> m_loaders;
+    mutable QHash<QString, Bundle> m_bundles;
+    mutable QThread* m_objectThread = nullptr;
+    // Plug-ins load on the first thread that needs one, the main thread or a share's worker.
+    mutable QRecursiveMutex m_mutex;
 };

@@ -1,6 +1,7 @@
 #include "Platform/Media/Asset.h"
 
 #include "Platform/Core/Limits.h"
+#include "Platform/Media/CodecCalls.h"
 #include "Platform/Media/FFmpegInput.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ namespace Internal {
 
 QString ffmpegText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    codecs().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -42,18 +43,18 @@ Input openLocalInput(const QString& path, std::int64_t maxBytes, Error* error) {
         return nullptr;
     }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    codecs().av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* context = nullptr;
     const QByteArray url = "file:" + name;
-    const int result = avformat_open_input(&context, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int result = codecs().avformat_open_input(&context, url.constData(), nullptr, &options);
+    codecs().av_dict_free(&options);
     if (result < 0) {
         fail(error, Asset::kErrorDomain, 3,
              QStringLiteral("\"%1\" is not a movie: %2").arg(path, ffmpegText(result)));
         return nullptr;
     }
     Input input(context);
-    if (const int found = avformat_find_stream_info(context, nullptr); found < 0) {
+    if (const int found = codecs().avformat_find_stream_info(context, nullptr); found < 0) {
         fail(error, Asset::kErrorDomain, 3,
              QStringLiteral("\"%1\" is not a movie: %2").arg(path, ffmpegText(found)));
         return nullptr;
@@ -115,7 +116,7 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
             track.mediaType = MediaType::Audio;
         else
             continue;
-        if (!avcodec_find_decoder(codec->codec_id) || stream->time_base.num <= 0 ||
+        if (!codecs().avcodec_find_decoder(codec->codec_id) || stream->time_base.num <= 0 ||
             stream->time_base.den <= 0)
             continue;
         track.trackID = int(i) + 1;
@@ -142,10 +143,10 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
                 track.nominalFrameRate = av_q2d(rate);
             size_t sideSize = 0;
             const uint8_t* matrix =
-                av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
+                codecs().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
             if (matrix && sideSize >= 9 * sizeof(int32_t)) {
                 const double angle =
-                    av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+                    codecs().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
                 if (!std::isnan(angle))
                     track.preferredTransform = transformForRotation(angle, track.naturalSize);
             }
@@ -170,15 +171,15 @@ std::shared_ptr<const Asset> Asset::open(const QString& path, Error* error) {
     }
     if (needsScan) {
         // The container gives no length for some track: its last packet's end does.
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(context, packet) >= 0) {
+        AVPacket* packet = codecs().av_packet_alloc();
+        while (codecs().av_read_frame(context, packet) >= 0) {
             const unsigned index = unsigned(packet->stream_index);
             if (index < ends.size() && packet->pts != AV_NOPTS_VALUE)
                 ends[index] = std::max(ends[index] == AV_NOPTS_VALUE ? 0 : ends[index],
                                        packet->pts + std::max<std::int64_t>(0, packet->duration));
-            av_packet_unref(packet);
+            codecs().av_packet_unref(packet);
         }
-        av_packet_free(&packet);
+        codecs().av_packet_free(&packet);
     }
     MediaTime longest = MediaTime::zero();
     for (AssetTrack& track : asset->m_tracks) {

@@ -1,6 +1,7 @@
 #include "Platform/Media/AssetReader.h"
 
 #include "Platform/Core/Limits.h"
+#include "Platform/Media/CodecCalls.h"
 #include "Platform/Media/ConverterImage.h"
 #include "Platform/Media/FFmpegInput.h"
 
@@ -33,9 +34,9 @@ MediaTime streamTime(std::int64_t value, AVRational base) {
 class SourceDecoder {
 public:
     ~SourceDecoder() {
-        avcodec_free_context(&m_codec);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
+        codecs().avcodec_free_context(&m_codec);
+        codecs().av_frame_free(&m_frame);
+        codecs().av_packet_free(&m_packet);
     }
 
     bool open(const QString& path, int streamIndex, Error* error) {
@@ -50,24 +51,24 @@ public:
         for (unsigned i = 0; i < m_input->nb_streams; ++i)
             if (int(i) != streamIndex)
                 m_input->streams[i]->discard = AVDISCARD_ALL;
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* decoder = codecs().avcodec_find_decoder(stream->codecpar->codec_id);
         if (!decoder)
             return fail(error, Asset::kErrorDomain, 6,
                         QStringLiteral("The movie's track has no decoder"));
-        m_codec = avcodec_alloc_context3(decoder);
-        if (!m_codec || avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
+        m_codec = codecs().avcodec_alloc_context3(decoder);
+        if (!m_codec || codecs().avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
             return fail(error, Asset::kErrorDomain, 6,
                         QStringLiteral("The movie's track has no decoder"));
         m_codec->pkt_timebase = stream->time_base;
         // A few threads: FFmpeg's own choice (one per core) keeps frames in flight per thread,
         // which costs hundreds of megabytes at 1080p for little speed beside the encoder.
         m_codec->thread_count = kDecoderThreads;
-        if (const int result = avcodec_open2(m_codec, decoder, nullptr); result < 0)
+        if (const int result = codecs().avcodec_open2(m_codec, decoder, nullptr); result < 0)
             return fail(error, Asset::kErrorDomain, 6,
                         QStringLiteral("The movie's decoder did not open: %1")
                             .arg(Internal::ffmpegText(result)));
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        m_frame = codecs().av_frame_alloc();
+        m_packet = codecs().av_packet_alloc();
         return m_frame && m_packet;
     }
 
@@ -80,8 +81,8 @@ public:
         const std::int64_t target =
             time.convertScale(base.den, MediaTime::Rounding::RoundTowardZero).value /
             std::max(1, base.num);
-        av_seek_frame(m_input.get(), m_streamIndex, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(m_codec);
+        codecs().av_seek_frame(m_input.get(), m_streamIndex, target, AVSEEK_FLAG_BACKWARD);
+        codecs().avcodec_flush_buffers(m_codec);
         m_draining = false;
         m_ended = false;
     }
@@ -90,7 +91,7 @@ public:
     // a damaged stream ends where it stops decoding.
     AVFrame* nextFrame(Error* error) {
         for (int packets = 0; packets < kMaxPacketsPerFrame; ++packets) {
-            const int received = avcodec_receive_frame(m_codec, m_frame);
+            const int received = codecs().avcodec_receive_frame(m_codec, m_frame);
             if (received == 0)
                 return m_frame;
             if (received == AVERROR_EOF || m_ended) {
@@ -110,17 +111,17 @@ public:
             }
             int result = 0;
             do {
-                av_packet_unref(m_packet);
-                result = av_read_frame(m_input.get(), m_packet);
+                codecs().av_packet_unref(m_packet);
+                result = codecs().av_read_frame(m_input.get(), m_packet);
             } while (result >= 0 && m_packet->stream_index != m_streamIndex);
             if (result < 0) {
                 m_draining = true;
-                avcodec_send_packet(m_codec, nullptr);
+                codecs().avcodec_send_packet(m_codec, nullptr);
                 continue;
             }
             // A packet the decoder refuses is skipped: the frames around it still come.
-            avcodec_send_packet(m_codec, m_packet);
-            av_packet_unref(m_packet);
+            codecs().avcodec_send_packet(m_codec, m_packet);
+            codecs().av_packet_unref(m_packet);
         }
         fail(error, Asset::kErrorDomain, 7, QStringLiteral("The movie's track gives no frames"));
         m_ended = true;
@@ -162,7 +163,7 @@ struct VideoTrackReader::State {
     // time a seek goes to (frames before it are still decoded, from the key frame on).
     std::optional<MediaTime> seekTarget;
 
-    ~State() { sws_freeContext(scaler); }
+    ~State() { codecs().sws_freeContext(scaler); }
 
     SourceDecoder* decoderFor(const CompositionSegment& segment) {
         const AssetTrack* track =
@@ -211,14 +212,14 @@ struct VideoTrackReader::State {
         // Pictures are only ever made smaller, where averaging the area each pixel covers is
         // both the sharpest and, measured, the cheapest of the filters; at their own size only
         // the colours are converted, whatever the filter.
-        scaler = sws_getCachedContext(
+        scaler = codecs().sws_getCachedContext(
             scaler, frame->width, frame->height, AVPixelFormat(frame->format), outputSize.width(),
             outputSize.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
         if (!scaler)
             return {};
         uint8_t* planes[] = {image.bits()};
         const int strides[] = {int(image.bytesPerLine())};
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        codecs().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
         return image;
     }
 
@@ -344,7 +345,7 @@ bool VideoTrackReader::seek(const MediaTime& time) {
     s.seekTarget =
         target.sourceRange.start + MediaTime::maximum(MediaTime::zero(), time - target.start);
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> showing(
-        av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
+        codecs().av_frame_alloc(), [](AVFrame* frame) { codecs().av_frame_free(&frame); });
     if (!showing) {
         s.error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
         return false;
@@ -369,8 +370,8 @@ bool VideoTrackReader::seek(const MediaTime& time) {
             // The frame after is converted before the next read lets it go.
             return queue(frame, at);
         }
-        av_frame_unref(showing.get());
-        if (av_frame_ref(showing.get(), frame) < 0) {
+        codecs().av_frame_unref(showing.get());
+        if (codecs().av_frame_ref(showing.get(), frame) < 0) {
             s.error = {
                 Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
             return false;
@@ -406,7 +407,7 @@ std::int64_t framesAt(const MediaTime& time) {
 class AudioTrackPump {
 public:
     explicit AudioTrackPump(const CompositionTrack& track) : m_segments(track.segments) {}
-    ~AudioTrackPump() { swr_free(&m_resampler); }
+    ~AudioTrackPump() { codecs().swr_free(&m_resampler); }
 
     // Reading goes on from the segment playing at `time`, its source read from the matching
     // point (what decodes before that point is placed before it, and dropped by the mix).
@@ -449,14 +450,14 @@ public:
             }
             if (!configure(frame, error))
                 return false;
-            const int room = swr_get_out_samples(m_resampler, frame->nb_samples);
+            const int room = codecs().swr_get_out_samples(m_resampler, frame->nb_samples);
             if (room <= 0)
                 continue;
             std::vector<float> converted(size_t(room) * AudioMixReader::kChannels);
             uint8_t* out[] = {reinterpret_cast<uint8_t*>(converted.data())};
-            const int made =
-                swr_convert(m_resampler, out, room,
-                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+            const int made = codecs().swr_convert(m_resampler, out, room,
+                                                  const_cast<const uint8_t**>(frame->extended_data),
+                                                  frame->nb_samples);
             if (made <= 0)
                 continue;
             // Only the frames inside the segment's range.
@@ -494,7 +495,7 @@ private:
         }
         m_decoder->seek(segment.sourceRange.start + m_seekOffset);
         m_seekOffset = MediaTime::zero();
-        swr_free(&m_resampler); // nothing of the last segment carries over
+        codecs().swr_free(&m_resampler); // nothing of the last segment carries over
         m_started = true;
         m_placed = false;
         return true;
@@ -504,22 +505,23 @@ private:
         if (m_resampler)
             return true;
         AVChannelLayout stereo;
-        av_channel_layout_default(&stereo, AudioMixReader::kChannels);
+        codecs().av_channel_layout_default(&stereo, AudioMixReader::kChannels);
         AVChannelLayout input;
         if (frame->ch_layout.nb_channels > 0)
-            av_channel_layout_copy(&input, &frame->ch_layout);
+            codecs().av_channel_layout_copy(&input, &frame->ch_layout);
         else
-            av_channel_layout_default(&input,
-                                      std::max(1, m_decoder->codec()->ch_layout.nb_channels));
+            codecs().av_channel_layout_default(
+                &input, std::max(1, m_decoder->codec()->ch_layout.nb_channels));
         if (input.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&input, input.nb_channels);
-        const int result = swr_alloc_set_opts2(
+            codecs().av_channel_layout_default(&input, input.nb_channels);
+        const int result = codecs().swr_alloc_set_opts2(
             &m_resampler, &stereo, AV_SAMPLE_FMT_FLT, AudioMixReader::kSampleRate, &input,
             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&input);
-        av_channel_layout_uninit(&stereo);
-        if (result < 0 || !m_resampler || swr_init(m_resampler) < 0 || frame->sample_rate <= 0) {
-            swr_free(&m_resampler);
+        codecs().av_channel_layout_uninit(&input);
+        codecs().av_channel_layout_uninit(&stereo);
+        if (result < 0 || !m_resampler || codecs().swr_init(m_resampler) < 0 ||
+            frame->sample_rate <= 0) {
+            codecs().swr_free(&m_resampler);
             error = {Asset::kErrorDomain,
                      10,
                      QStringLiteral("The movie's sound cannot be converted"),

@@ -1,5 +1,6 @@
 #include "Platform/Media/ExportSession.h"
 
+#include "Platform/Media/CodecCalls.h"
 #include "Platform/Media/CompositionWriter.h"
 #include "Platform/Media/FFmpegInput.h"
 
@@ -173,20 +174,21 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
         AVFormatContext* context = nullptr;
         ~OutputCloser() {
             if (context && context->pb)
-                avio_closep(&context->pb);
-            avformat_free_context(context);
+                codecs().avio_closep(&context->pb);
+            codecs().avformat_free_context(context);
         }
     } output;
     const QByteArray file = QFile::encodeName(path);
-    if (avformat_alloc_output_context2(&output.context, nullptr, "mp4", file.constData()) < 0)
+    if (codecs().avformat_alloc_output_context2(&output.context, nullptr, "mp4", file.constData()) <
+        0)
         return exportFail(error, kWriteCannotCreate, QStringLiteral("No MPEG-4 writer"));
     for (auto& [from, to] : streams) {
         if (from < 0 || unsigned(from) >= input->nb_streams)
             return exportFail(error, kWriteFailed,
                               QStringLiteral("The movie changed since it was read"));
         const AVStream* source = input->streams[from];
-        AVStream* stream = avformat_new_stream(output.context, nullptr);
-        if (!stream || avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
+        AVStream* stream = codecs().avformat_new_stream(output.context, nullptr);
+        if (!stream || codecs().avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
             return exportFail(error, kWriteCannotCreate,
                               QStringLiteral("No memory for the movie's tracks"));
         stream->codecpar->codec_tag = 0;
@@ -195,8 +197,9 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
         // The picture's turn travels with it.
         size_t size = 0;
         if (const uint8_t* matrix =
-                av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size))
-            if (uint8_t* copy = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, size))
+                codecs().av_stream_get_side_data(source, AV_PKT_DATA_DISPLAYMATRIX, &size))
+            if (uint8_t* copy =
+                    codecs().av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, size))
                 std::copy(matrix, matrix + size, copy);
         to = stream->index;
     }
@@ -210,10 +213,10 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
     // A file already written (the second pass) is truncated as usual.
     AVDictionary* openOptions = nullptr;
     if (QFileInfo(path).size() == 0)
-        av_dict_set(&openOptions, "truncate", "0", 0);
-    int result = avio_open2(&output.context->pb, file.constData(),
-                            AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT, nullptr, &openOptions);
-    av_dict_free(&openOptions);
+        codecs().av_dict_set(&openOptions, "truncate", "0", 0);
+    int result = codecs().avio_open2(&output.context->pb, file.constData(),
+                                     AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT, nullptr, &openOptions);
+    codecs().av_dict_free(&openOptions);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate, Internal::ffmpegText(result));
     // About the index's size: at most a few entries of a few bytes per sample, the tracks'
@@ -226,23 +229,23 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
     reserveIndexSpace = reserveIndexSpace && samples >= 0;
     AVDictionary* options = nullptr;
     if (reserveIndexSpace)
-        av_dict_set_int(&options, "moov_size", std::min<std::int64_t>(8192 + 48 * samples, INT_MAX),
-                        0);
+        codecs().av_dict_set_int(&options, "moov_size",
+                                 std::min<std::int64_t>(8192 + 48 * samples, INT_MAX), 0);
     else
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    result = avformat_write_header(output.context, &options);
-    av_dict_free(&options);
+        codecs().av_dict_set(&options, "movflags", "+faststart", 0);
+    result = codecs().avformat_write_header(output.context, &options);
+    codecs().av_dict_free(&options);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate,
                           QStringLiteral("The tracks cannot be copied into an MPEG-4 file: %1")
                               .arg(Internal::ffmpegText(result)));
     const double total = std::max(asset->duration().seconds(), 1e-9);
     std::map<int, std::int64_t> copied; // packets per source stream
-    AVPacket* packet = av_packet_alloc();
-    while (!m_cancelled && (result = av_read_frame(input.get(), packet)) >= 0) {
+    AVPacket* packet = codecs().av_packet_alloc();
+    while (!m_cancelled && (result = codecs().av_read_frame(input.get(), packet)) >= 0) {
         const auto found = streams.find(packet->stream_index);
         if (found == streams.end()) {
-            av_packet_unref(packet);
+            codecs().av_packet_unref(packet);
             continue;
         }
         const AVStream* from = input->streams[packet->stream_index];
@@ -254,13 +257,13 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
                                  0.0, 1.0));
         ++copied[packet->stream_index];
         packet->stream_index = found->second;
-        av_packet_rescale_ts(packet, from->time_base, to->time_base);
+        codecs().av_packet_rescale_ts(packet, from->time_base, to->time_base);
         packet->pos = -1;
-        result = av_interleaved_write_frame(output.context, packet);
+        result = codecs().av_interleaved_write_frame(output.context, packet);
         if (result < 0)
             break;
     }
-    av_packet_free(&packet);
+    codecs().av_packet_free(&packet);
     if (m_cancelled)
         return exportFail(error, kWriteCancelled, QStringLiteral("The export was cancelled"));
     if (result < 0 && result != AVERROR_EOF)
@@ -278,13 +281,13 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace,
                     .arg(copied[from])
                     .arg(expected));
     }
-    if ((result = av_write_trailer(output.context)) < 0 && reserveIndexSpace) {
+    if ((result = codecs().av_write_trailer(output.context)) < 0 && reserveIndexSpace) {
         if (indexDidNotFit)
             *indexDidNotFit = true;
-        avio_closep(&output.context->pb);
+        codecs().avio_closep(&output.context->pb);
         return false;
     }
-    if (result < 0 || (result = avio_closep(&output.context->pb)) < 0)
+    if (result < 0 || (result = codecs().avio_closep(&output.context->pb)) < 0)
         return exportFail(error, kWriteFailed,
                           QStringLiteral("The movie could not be finished: %1")
                               .arg(Internal::ffmpegText(result)));

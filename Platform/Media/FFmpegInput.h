@@ -5,6 +5,7 @@
 // playlist or reference inside a file can make FFmpeg open anything else.
 
 #include "Platform/Core/Error.h"
+#include "Platform/Media/CodecCalls.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@ extern "C" {
 namespace Platform::Media::Internal {
 
 struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { codecs().avformat_close_input(&context); }
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 

@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieEncoder.h"
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Media/CodecCalls.h"
 #include "Platform/Media/PictureConversion.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@ constexpr const char* kDomain = "Platform.Media";
 
 QString ffmpegText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    codecs().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -98,52 +99,53 @@ struct MovieEncoder::State {
 
     void release() {
         if (format && headerWritten && !failed)
-            av_write_trailer(format);
+            codecs().av_write_trailer(format);
         headerWritten = false;
         if (format && format->pb)
-            avio_closep(&format->pb);
-        avformat_free_context(format);
+            codecs().avio_closep(&format->pb);
+        codecs().avformat_free_context(format);
         format = nullptr;
-        avcodec_free_context(&video);
-        sws_freeContext(scaler);
+        codecs().avcodec_free_context(&video);
+        codecs().sws_freeContext(scaler);
         scaler = nullptr;
-        av_frame_free(&videoFrame);
-        av_packet_free(&videoPacket);
+        codecs().av_frame_free(&videoFrame);
+        codecs().av_packet_free(&videoPacket);
         for (AudioTrackState& track : audioTracks) {
-            avcodec_free_context(&track.codec);
-            av_frame_free(&track.frame);
-            av_packet_free(&track.packet);
+            codecs().avcodec_free_context(&track.codec);
+            codecs().av_frame_free(&track.frame);
+            codecs().av_packet_free(&track.packet);
         }
     }
 
     // Sends one frame (null to flush) and writes the packets it gives.
     bool encode(AVCodecContext* codec, AVStream* stream, AVPacket* packet, AVFrame* frame,
                 Error* error) {
-        int result = avcodec_send_frame(codec, frame);
+        int result = codecs().avcodec_send_frame(codec, frame);
         if (result < 0 && !(frame == nullptr && result == AVERROR_EOF))
             return ffFail(error, result, QStringLiteral("The encoder refused a frame"));
         for (;;) {
-            result = avcodec_receive_packet(codec, packet);
+            result = codecs().avcodec_receive_packet(codec, packet);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 return true;
             if (result < 0)
                 return ffFail(error, result, QStringLiteral("The encoder failed"));
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            codecs().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             std::lock_guard lock(muxing);
             // A fragmented movie takes each track as it comes: the sound may run seconds
             // behind the picture (a source that hands over long blocks), and waiting to
             // interleave would hold the picture's fragments back by as much. The rewrite at
             // the end interleaves them.
-            result = settings.fragmented ? av_write_frame(format, packet)
-                                         : av_interleaved_write_frame(format, packet);
+            result = settings.fragmented ? codecs().av_write_frame(format, packet)
+                                         : codecs().av_interleaved_write_frame(format, packet);
             if (result < 0 || format->pb->error < 0) {
                 if (!failed.exchange(true))
                     failure = writeError(result < 0 ? result : format->pb->error,
                                          QStringLiteral("The movie could not be written"));
                 return fail(error, failure);
             }
-            wholeLength = avio_tell(format->pb);
+            // What FFmpeg's avio_tell is.
+            wholeLength = codecs().avio_seek(format->pb, 0, SEEK_CUR);
         }
     }
 
@@ -168,14 +170,14 @@ struct MovieEncoder::State {
 };
 
 MoviePicture::~MoviePicture() {
-    av_frame_free(&m_frame);
+    codecs().av_frame_free(&m_frame);
 }
 MoviePicture::MoviePicture(MoviePicture&& other) noexcept : m_frame(other.m_frame) {
     other.m_frame = nullptr;
 }
 MoviePicture& MoviePicture::operator=(MoviePicture&& other) noexcept {
     if (this != &other) {
-        av_frame_free(&m_frame);
+        codecs().av_frame_free(&m_frame);
         m_frame = other.m_frame;
         other.m_frame = nullptr;
     }
@@ -189,10 +191,10 @@ bool MovieEncoder::State::openVideo(Error* error) {
     State& state = *this;
     const QSize size = state.settings.videoSize;
     int result = 0;
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* h264 = codecs().avcodec_find_encoder_by_name("libx264");
     if (!h264)
         return fail(error, kDomain, 4, QStringLiteral("No H.264 encoder (libx264) in libavcodec"));
-    state.video = avcodec_alloc_context3(h264);
+    state.video = codecs().avcodec_alloc_context3(h264);
     state.video->width = size.width();
     state.video->height = size.height();
     state.video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -205,31 +207,31 @@ bool MovieEncoder::State::openVideo(Error* error) {
     if (state.format->oformat->flags & AVFMT_GLOBALHEADER)
         state.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* videoOptions = nullptr;
-    av_dict_set(&videoOptions, "preset", state.settings.preset.toUtf8().constData(), 0);
-    av_dict_set_int(&videoOptions, "crf", state.settings.crf, 0);
+    codecs().av_dict_set(&videoOptions, "preset", state.settings.preset.toUtf8().constData(), 0);
+    codecs().av_dict_set_int(&videoOptions, "crf", state.settings.crf, 0);
     if (state.settings.encoderThreads > 0)
         state.video->thread_count = state.settings.encoderThreads;
     if (state.settings.lookaheadFrames >= 0) {
         const QByteArray parameters =
             "rc-lookahead=" + QByteArray::number(state.settings.lookaheadFrames);
-        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
+        codecs().av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
     }
-    result = avcodec_open2(state.video, h264, &videoOptions);
-    av_dict_free(&videoOptions);
+    result = codecs().avcodec_open2(state.video, h264, &videoOptions);
+    codecs().av_dict_free(&videoOptions);
     if (result < 0)
         return ffFail(error, result, QStringLiteral("The H.264 encoder did not open"));
-    state.videoStream = avformat_new_stream(state.format, nullptr);
-    avcodec_parameters_from_context(state.videoStream->codecpar, state.video);
+    state.videoStream = codecs().avformat_new_stream(state.format, nullptr);
+    codecs().avcodec_parameters_from_context(state.videoStream->codecpar, state.video);
     state.videoStream->time_base = state.video->time_base;
     state.videoStream->avg_frame_rate = state.video->framerate;
 
-    state.videoFrame = av_frame_alloc();
+    state.videoFrame = codecs().av_frame_alloc();
     state.videoFrame->format = AV_PIX_FMT_YUV420P;
     state.videoFrame->width = size.width();
     state.videoFrame->height = size.height();
-    if ((result = av_frame_get_buffer(state.videoFrame, 0)) < 0)
+    if ((result = codecs().av_frame_get_buffer(state.videoFrame, 0)) < 0)
         return ffFail(error, result, QStringLiteral("No memory for video"));
-    state.videoPacket = av_packet_alloc();
+    state.videoPacket = codecs().av_packet_alloc();
 
     const QSize source = state.settings.sourceSize.isEmpty() ? size : state.settings.sourceSize;
     state.settings.sourceSize = source;
@@ -247,15 +249,15 @@ bool MovieEncoder::State::openVideo(Error* error) {
                 DispatchQueue::makeConcurrent(QStringLiteral("Movie picture bands"), bands - 1);
         return true;
     }
-    state.scaler = sws_alloc_context();
-    av_opt_set_int(state.scaler, "srcw", source.width(), 0);
-    av_opt_set_int(state.scaler, "srch", source.height(), 0);
-    av_opt_set_int(state.scaler, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(state.scaler, "dstw", size.width(), 0);
-    av_opt_set_int(state.scaler, "dsth", size.height(), 0);
-    av_opt_set_int(state.scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(state.scaler, "sws_flags", SWS_BILINEAR, 0);
-    if ((result = sws_init_context(state.scaler, nullptr, nullptr)) < 0)
+    state.scaler = codecs().sws_alloc_context();
+    codecs().av_opt_set_int(state.scaler, "srcw", source.width(), 0);
+    codecs().av_opt_set_int(state.scaler, "srch", source.height(), 0);
+    codecs().av_opt_set_int(state.scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    codecs().av_opt_set_int(state.scaler, "dstw", size.width(), 0);
+    codecs().av_opt_set_int(state.scaler, "dsth", size.height(), 0);
+    codecs().av_opt_set_int(state.scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    codecs().av_opt_set_int(state.scaler, "sws_flags", SWS_BILINEAR, 0);
+    if ((result = codecs().sws_init_context(state.scaler, nullptr, nullptr)) < 0)
         return ffFail(error, result, QStringLiteral("No BGRA conversion"));
 
     return true;
@@ -265,8 +267,8 @@ void MovieEncoder::State::convert(const uchar* bgra, qsizetype bytesPerLine, AVF
     if (scaler) {
         const uint8_t* const planes[] = {bgra};
         const int strides[] = {int(bytesPerLine)};
-        sws_scale(scaler, planes, strides, 0, settings.sourceSize.height(), into->data,
-                  into->linesize);
+        codecs().sws_scale(scaler, planes, strides, 0, settings.sourceSize.height(), into->data,
+                           into->linesize);
         return;
     }
     const int width = settings.sourceSize.width();
@@ -295,31 +297,31 @@ void MovieEncoder::State::convert(const uchar* bgra, qsizetype bytesPerLine, AVF
 }
 
 bool MovieEncoder::State::openAudio(AudioTrackState& track, Error* error) {
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVCodec* aac = codecs().avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!aac)
         return fail(error, kDomain, 5, QStringLiteral("No AAC encoder in libavcodec"));
-    track.codec = avcodec_alloc_context3(aac);
+    track.codec = codecs().avcodec_alloc_context3(aac);
     track.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     track.codec->sample_rate = kAudioSampleRate;
-    av_channel_layout_default(&track.codec->ch_layout, kAudioChannels);
+    codecs().av_channel_layout_default(&track.codec->ch_layout, kAudioChannels);
     track.codec->bit_rate = kAudioBitRate;
     track.codec->time_base = AVRational{1, kAudioSampleRate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int result = avcodec_open2(track.codec, aac, nullptr);
+    int result = codecs().avcodec_open2(track.codec, aac, nullptr);
     if (result < 0)
         return ffFail(error, result, QStringLiteral("The AAC encoder did not open"));
-    track.stream = avformat_new_stream(format, nullptr);
-    avcodec_parameters_from_context(track.stream->codecpar, track.codec);
+    track.stream = codecs().avformat_new_stream(format, nullptr);
+    codecs().avcodec_parameters_from_context(track.stream->codecpar, track.codec);
     track.stream->time_base = track.codec->time_base;
-    track.frame = av_frame_alloc();
+    track.frame = codecs().av_frame_alloc();
     track.frame->format = AV_SAMPLE_FMT_FLTP;
     track.frame->sample_rate = kAudioSampleRate;
     track.frame->nb_samples = track.codec->frame_size;
-    av_channel_layout_copy(&track.frame->ch_layout, &track.codec->ch_layout);
-    if ((result = av_frame_get_buffer(track.frame, 0)) < 0)
+    codecs().av_channel_layout_copy(&track.frame->ch_layout, &track.codec->ch_layout);
+    if ((result = codecs().av_frame_get_buffer(track.frame, 0)) < 0)
         return ffFail(error, result, QStringLiteral("No memory for audio"));
-    track.packet = av_packet_alloc();
+    track.packet = codecs().av_packet_alloc();
     return true;
 }
 
@@ -344,7 +346,8 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     state->path = path;
     state->writingPath = settings.fragmented ? path : path + QStringLiteral(".writing");
     const QByteArray file = QFile::encodeName(state->writingPath);
-    int result = avformat_alloc_output_context2(&state->format, nullptr, "mp4", file.constData());
+    int result =
+        codecs().avformat_alloc_output_context2(&state->format, nullptr, "mp4", file.constData());
     if (result < 0)
         return ffFail(error, result, QStringLiteral("No MPEG-4 writer"));
 
@@ -356,7 +359,7 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
         if (!state->openAudio(state->audioTracks[track], error))
             return false;
 
-    if ((result = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
+    if ((result = codecs().avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
         return ffFail(
             error, result,
             QStringLiteral("The movie \"%1\" could not be created").arg(state->writingPath));
@@ -364,21 +367,22 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     if (settings.fragmented) {
         // Each fragment goes to the file as it is cut, not when the write buffer fills.
         state->format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
-        av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set_int(&muxOptions, "frag_duration", 1000000, 0);
+        codecs().av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof",
+                             0);
+        codecs().av_dict_set_int(&muxOptions, "frag_duration", 1000000, 0);
     } else {
-        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        codecs().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
     }
-    result = avformat_write_header(state->format, &muxOptions);
-    av_dict_free(&muxOptions);
+    result = codecs().avformat_write_header(state->format, &muxOptions);
+    codecs().av_dict_free(&muxOptions);
     if (result < 0) {
         state->release();
         QFile::remove(state->writingPath);
         return ffFail(error, result, QStringLiteral("The movie header could not be written"));
     }
     state->headerWritten = true;
-    avio_flush(state->format->pb);
-    state->wholeLength = avio_tell(state->format->pb);
+    codecs().avio_flush(state->format->pb);
+    state->wholeLength = codecs().avio_seek(state->format->pb, 0, SEEK_CUR);
     m_state = std::move(state);
     return true;
 }
@@ -390,7 +394,7 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
     if (!m_state || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
-    int result = av_frame_make_writable(s.videoFrame);
+    int result = codecs().av_frame_make_writable(s.videoFrame);
     if (result < 0)
         return ffFail(error, result, QStringLiteral("No frame to write into"));
     s.convert(bgra, bytesPerLine, s.videoFrame);
@@ -408,10 +412,11 @@ bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int st
     if (!m_state || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
-    if (const int result = av_frame_make_writable(s.videoFrame); result < 0)
+    if (const int result = codecs().av_frame_make_writable(s.videoFrame); result < 0)
         return ffFail(error, result, QStringLiteral("No frame to write into"));
-    av_image_copy(s.videoFrame->data, s.videoFrame->linesize, const_cast<const uint8_t**>(planes),
-                  strides, AV_PIX_FMT_YUV420P, s.videoFrame->width, s.videoFrame->height);
+    codecs().av_image_copy(s.videoFrame->data, s.videoFrame->linesize,
+                           const_cast<const uint8_t**>(planes), strides, AV_PIX_FMT_YUV420P,
+                           s.videoFrame->width, s.videoFrame->height);
     s.videoFrame->pts = frameIndex;
     if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
         return false;
@@ -427,17 +432,17 @@ bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (!picture.m_frame) {
-        picture.m_frame = av_frame_alloc();
+        picture.m_frame = codecs().av_frame_alloc();
         if (!picture.m_frame)
             return fail(error, kDomain, 7, QStringLiteral("No memory for video"));
         picture.m_frame->format = AV_PIX_FMT_YUV420P;
         picture.m_frame->width = s.videoFrame->width;
         picture.m_frame->height = s.videoFrame->height;
-        if (const int result = av_frame_get_buffer(picture.m_frame, 0); result < 0) {
-            av_frame_free(&picture.m_frame);
+        if (const int result = codecs().av_frame_get_buffer(picture.m_frame, 0); result < 0) {
+            codecs().av_frame_free(&picture.m_frame);
             return ffFail(error, result, QStringLiteral("No memory for video"));
         }
-    } else if (const int result = av_frame_make_writable(picture.m_frame); result < 0) {
+    } else if (const int result = codecs().av_frame_make_writable(picture.m_frame); result < 0) {
         // Still referenced by the encoder only if it kept the frame: then a copy is made.
         return ffFail(error, result, QStringLiteral("No frame to write into"));
     }
@@ -473,7 +478,7 @@ bool MovieEncoder::writeAudioToTrack(int trackIndex, const float* samples, int f
     const int frameSize = track.codec->frame_size;
     while (frames > 0) {
         if (track.filled == 0) {
-            int result = av_frame_make_writable(track.frame);
+            int result = codecs().av_frame_make_writable(track.frame);
             if (result < 0)
                 return ffFail(error, result, QStringLiteral("No audio frame to write into"));
         }
@@ -518,12 +523,12 @@ bool MovieEncoder::finish(Error* error) {
         ok = s.encode(s.audioTracks[index].codec, s.audioTracks[index].stream,
                       s.audioTracks[index].packet, nullptr, &failure);
     int result = 0;
-    if (ok && (result = av_write_trailer(s.format)) < 0) {
+    if (ok && (result = codecs().av_write_trailer(s.format)) < 0) {
         failure = writeError(result, QStringLiteral("The movie could not be finished"));
         ok = false;
     }
     s.headerWritten = false;
-    if (ok && (result = avio_closep(&s.format->pb)) < 0) {
+    if (ok && (result = codecs().avio_closep(&s.format->pb)) < 0) {
         failure = writeError(result, QStringLiteral("The movie could not be closed"));
         ok = false;
     }
@@ -583,8 +588,8 @@ bool remuxWithIndexFirst(const QString& source, const QString& destination, Erro
     AVFormatContext* input = nullptr;
     const QByteArray in = QFile::encodeName(source);
     const QByteArray out = QFile::encodeName(destination);
-    const AVInputFormat* mp4 = av_find_input_format("mp4");
-    int result = avformat_open_input(&input, in.constData(), mp4, nullptr);
+    const AVInputFormat* mp4 = codecs().av_find_input_format("mp4");
+    int result = codecs().avformat_open_input(&input, in.constData(), mp4, nullptr);
     if (result < 0)
         return ffFail(error, result,
                       QStringLiteral("The movie \"%1\" could not be read").arg(source));
@@ -592,48 +597,49 @@ bool remuxWithIndexFirst(const QString& source, const QString& destination, Erro
         AVFormatContext*& in;
         AVFormatContext* out = nullptr;
         ~Closer() {
-            avformat_close_input(&in);
+            codecs().avformat_close_input(&in);
             if (out && out->pb)
-                avio_closep(&out->pb);
-            avformat_free_context(out);
+                codecs().avio_closep(&out->pb);
+            codecs().avformat_free_context(out);
         }
     } closer{input};
-    if ((result = avformat_find_stream_info(input, nullptr)) < 0)
+    if ((result = codecs().avformat_find_stream_info(input, nullptr)) < 0)
         return ffFail(error, result, QStringLiteral("The movie \"%1\" has no streams").arg(source));
-    if ((result = avformat_alloc_output_context2(&closer.out, nullptr, "mp4", out.constData())) < 0)
+    if ((result = codecs().avformat_alloc_output_context2(&closer.out, nullptr, "mp4",
+                                                          out.constData())) < 0)
         return ffFail(error, result, QStringLiteral("No MPEG-4 writer"));
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream* stream = avformat_new_stream(closer.out, nullptr);
-        avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar);
+        AVStream* stream = codecs().avformat_new_stream(closer.out, nullptr);
+        codecs().avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar);
         stream->codecpar->codec_tag = 0;
         stream->time_base = input->streams[i]->time_base;
         stream->avg_frame_rate = input->streams[i]->avg_frame_rate;
     }
-    if ((result = avio_open(&closer.out->pb, out.constData(), AVIO_FLAG_WRITE)) < 0)
+    if ((result = codecs().avio_open(&closer.out->pb, out.constData(), AVIO_FLAG_WRITE)) < 0)
         return ffFail(error, result,
                       QStringLiteral("The movie \"%1\" could not be created").arg(destination));
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    result = avformat_write_header(closer.out, &options);
-    av_dict_free(&options);
+    codecs().av_dict_set(&options, "movflags", "+faststart", 0);
+    result = codecs().avformat_write_header(closer.out, &options);
+    codecs().av_dict_free(&options);
     if (result < 0)
         return ffFail(error, result, QStringLiteral("The movie header could not be written"));
-    AVPacket* packet = av_packet_alloc();
-    while ((result = av_read_frame(input, packet)) >= 0) {
+    AVPacket* packet = codecs().av_packet_alloc();
+    while ((result = codecs().av_read_frame(input, packet)) >= 0) {
         AVStream* from = input->streams[packet->stream_index];
         AVStream* to = closer.out->streams[packet->stream_index];
-        av_packet_rescale_ts(packet, from->time_base, to->time_base);
+        codecs().av_packet_rescale_ts(packet, from->time_base, to->time_base);
         packet->pos = -1;
-        result = av_interleaved_write_frame(closer.out, packet);
+        result = codecs().av_interleaved_write_frame(closer.out, packet);
         if (result < 0)
             break;
     }
-    av_packet_free(&packet);
+    codecs().av_packet_free(&packet);
     if (result < 0 && result != AVERROR_EOF)
         return fail(error, writeError(result, QStringLiteral("The movie could not be copied")));
-    if ((result = av_write_trailer(closer.out)) < 0)
+    if ((result = codecs().av_write_trailer(closer.out)) < 0)
         return fail(error, writeError(result, QStringLiteral("The movie could not be finished")));
-    if ((result = avio_closep(&closer.out->pb)) < 0)
+    if ((result = codecs().avio_closep(&closer.out->pb)) < 0)
         return fail(error, writeError(result, QStringLiteral("The movie could not be closed")));
     return true;
 }

@@ -427,10 +427,9 @@ void OutputsPrefsController::saveSettingsView() {
     if (!m_settingsView || !m_settingsProfile)
         return;
     KRVSharingProfileManager& profiles = m_manager.profileManager();
-    const KRVSharingPlugin* plugin =
-        m_manager.pluginManager().pluginForIdentifier(m_settingsProfile->pluginIdentifier);
     profiles.setProfile(*m_settingsProfile, m_settingsProfile->pluginIdentifier,
-                        plugin ? plugin->secretSettingKeys() : QStringList());
+                        m_manager.pluginManager().secretSettingKeysForIdentifier(
+                            m_settingsProfile->pluginIdentifier));
     profiles.saveProfiles();
 }
 

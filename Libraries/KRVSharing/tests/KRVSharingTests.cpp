@@ -7,10 +7,15 @@
 #include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -81,6 +86,96 @@ TEST(KRVSharingPluginManager, AnswersForItsPluginsAndNothingForOthers) {
                      QStringLiteral("com.korvane.shareplugin.Email")) &&
                  installed.pluginNameForIdentifier(QStringLiteral(
                      "com.korvane.shareplugin.Email")) == QStringLiteral("Mail Test"));
+}
+
+namespace {
+
+// The catalogue a plug-in's metadata must carry for what it answers itself, to print when the
+// two part: the icon as the PNG of its premultiplied pixels.
+QJsonObject catalogueOf(const KRVSharingPlugin& plugin, bool withDefaults) {
+    QJsonObject catalogue{
+        {"identifier", plugin.identifier()},
+        {"name", plugin.pluginName()},
+        {"description", plugin.humanReadableDescription()},
+        {"types", QJsonArray::fromStringList(plugin.supportedUTITypes())},
+        {"secretKeys", QJsonArray::fromStringList(plugin.secretSettingKeys())},
+    };
+    if (withDefaults)
+        catalogue.insert("defaultSettings", QJsonObject::fromVariantMap(plugin.defaultSettings()));
+    if (const QImage icon = plugin.icon(); !icon.isNull()) {
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        icon.convertToFormat(QImage::Format_ARGB32_Premultiplied).save(&png, "PNG");
+        catalogue.insert("icon", QString::fromLatin1(png.data().toBase64()));
+    }
+    return catalogue;
+}
+
+} // namespace
+
+// The menus, the toolbar and a new output's profile ask only the catalogues, which map none
+// of a plug-in's libraries (curl and TLS for FTP, the cloud's for the account's outputs); each
+// answer is the plug-in's own, the icon to the pixel.
+TEST(KRVSharingPluginManager, TheCataloguesAnswerAsTheirPlugInsWithoutLoadingThem) {
+    struct Case {
+        const char* file;
+        const char* identifier;
+        bool defaultsInCatalogue; // the File output's folder is the user's own
+    };
+    const Case cases[] = {
+        {"FTP.so", "com.korvane.shareplugin.FTP", true},
+        {"Plendor.so", "com.korvane.shareplugin.Plendor", true},
+        {"MelvaroDrovel.so", "com.korvane.shareplugin.MelvaroDrovel", true},
+        {"Slidewell.so", "com.korvane.shareplugin.Slidewell", true},
+        {"Email.so", "com.korvane.shareplugin.Email", true},
+        {"FileSystem.so", "com.korvane.shareplugin.FileSystem", false},
+    };
+    const qint64 self = QCoreApplication::applicationPid();
+    KRVSharingPluginManager installed(QStringLiteral(DEFAULT_PLUGINS));
+    installed.loadAllBundles();
+    struct Answers {
+        QString name, description;
+        QStringList types, secretKeys;
+        QVariantMap defaults;
+        QImage icon;
+    };
+    QHash<QString, Answers> answered;
+    for (const Case& c : cases) {
+        const QString identifier = QString::fromLatin1(c.identifier);
+        ASSERT_TRUE(installed.hasPlugin(identifier)) << c.identifier;
+        Answers& a = answered[identifier];
+        a.name = installed.pluginNameForIdentifier(identifier);
+        a.description = installed.descriptionForIdentifier(identifier);
+        a.types = installed.supportedTypesForIdentifier(identifier);
+        a.secretKeys = installed.secretSettingKeysForIdentifier(identifier);
+        if (c.defaultsInCatalogue)
+            a.defaults = installed.defaultSettingsForIdentifier(identifier);
+        a.icon = installed.iconForBundleIdentifier(identifier);
+    }
+    for (const Case& c : cases)
+        EXPECT_FALSE(TestSupport::mapsFile(self, c.file)) << c.file << " was loaded";
+    EXPECT_FALSE(TestSupport::mapsFile(self, "libcurl"));
+
+    for (const Case& c : cases) {
+        const QString identifier = QString::fromLatin1(c.identifier);
+        const KRVSharingPlugin* plugin = installed.pluginForIdentifier(identifier);
+        ASSERT_TRUE(plugin) << c.file;
+        EXPECT_TRUE(TestSupport::mapsFile(self, c.file));
+        const Answers& a = answered[identifier];
+        if (!c.defaultsInCatalogue) {
+            EXPECT_EQ(installed.defaultSettingsForIdentifier(identifier),
+                      plugin->defaultSettings());
+        }
+        const QJsonObject expected = catalogueOf(*plugin, c.defaultsInCatalogue);
+        const bool same =
+            a.name == plugin->pluginName() && a.description == plugin->humanReadableDescription() &&
+            a.types == plugin->supportedUTITypes() && a.secretKeys == plugin->secretSettingKeys() &&
+            (!c.defaultsInCatalogue || QJsonObject::fromVariantMap(a.defaults) ==
+                                           expected.value("defaultSettings").toObject()) &&
+            a.icon == plugin->icon().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_TRUE(same) << c.file << "'s catalogue should read:\n"
+                          << QJsonDocument(expected).toJson().constData();
+    }
 }
 
 TEST(KRVSharingProfileManager, KeepsSettingsInFilesAndSecretsOnlyInTheKeyring) {

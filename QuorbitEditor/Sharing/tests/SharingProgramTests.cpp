@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -287,6 +288,77 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
         },
         std::chrono::seconds(90)));
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+}
+
+namespace {
+
+// The outputs that bring the network libraries (curl and TLS, the cloud's), and curl itself.
+const char* const kNetworkOutputFiles[] = {"FTP.so", "Plendor.so", "MelvaroDrovel.so", "libcurl"};
+
+QStringList mappedNetworkOutputFiles(qint64 pid) {
+    QStringList mapped;
+    for (const char* file : kNetworkOutputFiles)
+        if (TestSupport::mapsFile(pid, file))
+            mapped << QString::fromLatin1(file);
+    return mapped;
+}
+
+} // namespace
+
+// A first start makes the default outputs, and the menus and the toolbar show them, without
+// loading their plug-ins: those wait for their first share.
+TEST(SharingProgram, AFirstStartsDefaultOutputsLoadNoNetworkPlugIn) {
+    removeOutputs();
+    EditorOnCapture shown(QStringLiteral("2026-12-29_09-00-00"));
+    ASSERT_NE(shown.window, 0u);
+    OutputManager::Options options;
+    options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+    options.pluginsFolder = OutputManager::pluginInstallPath();
+    QStringList made;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            made.clear();
+            for (const ProfileButtonModel& button : OutputManager(options).allButtons())
+                made << button.pluginIdentifier;
+            return made.contains(QStringLiteral("com.korvane.shareplugin.FTP"));
+        },
+        std::chrono::seconds(30)))
+        << made.join(", ").toStdString();
+    EXPECT_TRUE(made.contains(QStringLiteral("com.korvane.shareplugin.Plendor")));
+    // The Share menu lists them, with their icons.
+    const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
+    xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+    xdotool({"key", "--clearmodifiers", "alt+s"});
+    ASSERT_TRUE(waitForAnotherWindow(shown.editor->pid(), before)) << "the Share menu did not open";
+    saveShot(QStringLiteral("share-menu-default-outputs.png"));
+    EXPECT_EQ(mappedNetworkOutputFiles(shown.editor->pid()), QStringList());
+    xdotool({"key", "Escape"});
+}
+
+// The FTP output loads at its first share, which fails at once here (nothing listens).
+TEST(SharingProgram, AnFTPOutputsPlugInLoadsAtItsFirstShare) {
+    removeOutputs();
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    ASSERT_FALSE(addOutput(QStringLiteral("Uploads"), QStringLiteral("com.korvane.shareplugin.FTP"),
+                           {{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("port"), closedPort},
+                            {QStringLiteral("user"), QStringLiteral("ada")}})
+                     .isEmpty());
+    EditorOnCapture shown(QStringLiteral("2026-12-29_09-30-00"));
+    ASSERT_NE(shown.window, 0u);
+    EXPECT_EQ(mappedNetworkOutputFiles(shown.editor->pid()), QStringList());
+
+    const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
+    ASSERT_TRUE(shown.shareToFirstOutput()) << "the Share menu did not open";
+    ASSERT_TRUE(waitForAnotherWindow(shown.editor->pid(), before)) << "the failure was not shown";
+    EXPECT_EQ(mappedNetworkOutputFiles(shown.editor->pid()),
+              (QStringList{QStringLiteral("FTP.so"), QStringLiteral("libcurl")}));
+    xdotool({"key", "Escape"});
 }
 
 TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {

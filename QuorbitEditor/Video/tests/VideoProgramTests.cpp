@@ -116,6 +116,20 @@ bool saveAsThroughTheDialog(qint64 pid, quint32 window, const QString& saved,
         60);
 }
 
+// FFmpeg and its codecs (some 80 libraries) are the plug-in's: an editor started without a
+// movie maps none of them.
+TEST(VideoInTheEditor, AnEditorWithoutAMovieMapsNoMovieCodec) {
+    EditorProcess editor({});
+    QList<quint32> windows;
+    ASSERT_TRUE(waitUntil([&] {
+        windows = visibleWindowsOfProcess(editor.pid());
+        return !windows.isEmpty();
+    })) << "the editor showed no window";
+    for (const char* file : {"PlatformMediaCodecs.so", "libavcodec", "libavformat", "libswscale"})
+        EXPECT_FALSE(TestSupport::mapsFile(editor.pid(), file)) << file;
+    EXPECT_TRUE(editor.quit(windows.first()));
+}
+
 TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACopy) {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
@@ -147,6 +161,9 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
         << " x " << grey.height() << " at " << grey.x() << "," << grey.y();
     shot.copy(grey.adjusted(-40, -56, 40, 40))
         .save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-document.png"));
+    // The movie codecs came with the movie (an editor without one maps none of them).
+    EXPECT_TRUE(TestSupport::mapsFile(editor.pid(), "PlatformMediaCodecs.so"));
+    EXPECT_TRUE(TestSupport::mapsFile(editor.pid(), "libavcodec"));
     // The cells sit above the grey, along the frame's top.
     const QColor cell(shot.pixel(grey.left() + 8, grey.top() - 8));
     EXPECT_LT(cell.value(), 40) << "the first frame's cells are black";

@@ -8,7 +8,7 @@
 // attachment, through xdg-email.
 class EmailPlugin : public QObject, public KRVSharingPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid)
+    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid FILE "EmailCatalogue.json")
     Q_INTERFACES(KRVSharingPlugin)
 public:
     static constexpr const char* kIdentifier = "com.korvane.shareplugin.Email";

@@ -8,7 +8,7 @@
 // that is there already.
 class FTPPlugin : public QObject, public KRVSharingPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid)
+    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid FILE "FTPCatalogue.json")
     Q_INTERFACES(KRVSharingPlugin)
 public:
     static constexpr const char* kIdentifier = "com.korvane.shareplugin.FTP";

@@ -8,7 +8,7 @@
 // is there already, never over it.
 class FileSystemPlugin : public QObject, public KRVSharingPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid)
+    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid FILE "FileSystemCatalogue.json")
     Q_INTERFACES(KRVSharingPlugin)
 public:
     static constexpr const char* kIdentifier = "com.korvane.shareplugin.FileSystem";

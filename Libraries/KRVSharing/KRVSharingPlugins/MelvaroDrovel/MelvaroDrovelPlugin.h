@@ -10,7 +10,7 @@
 // program's destination provider.
 class MelvaroDrovelPlugin : public QObject, public KRVSharingPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid)
+    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid FILE "MelvaroDrovelCatalogue.json")
     Q_INTERFACES(KRVSharingPlugin)
 public:
     static constexpr const char* kIdentifier = "com.korvane.shareplugin.MelvaroDrovel";

@@ -10,7 +10,7 @@
 // asks the program for the account's browser sign-in first.
 class PlendorPlugin : public QObject, public KRVSharingPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid)
+    Q_PLUGIN_METADATA(IID KRVSharingPlugin_iid FILE "PlendorCatalogue.json")
     Q_INTERFACES(KRVSharingPlugin)
 public:
     static constexpr const char* kIdentifier = "com.korvane.shareplugin.Plendor";
