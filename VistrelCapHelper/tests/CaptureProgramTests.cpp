@@ -1303,9 +1303,10 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
 }
 
 // What of the browser engine, the graphics driver, the movie codecs, the HEIF codec, the share
-// plug-ins, the mobile-sharing server and OpenCV a process holds: the engine's library, the
-// software renderer's, FFmpeg's, libheif, a plug-in of the share outputs' folder, the HTTP
-// server's with its TLS, OpenCV's or the stitching plug-in in its map, the renderer's threads.
+// plug-ins, the mobile-sharing server, OpenCV and Qt Network a process holds: the engine's
+// library, the software renderer's, FFmpeg's, libheif, a plug-in of the share outputs' folder,
+// the HTTP server's with its TLS, OpenCV's or the stitching plug-in, Qt Network's or the cloud's
+// network plug-in in its map, the renderer's threads.
 struct HeavyParts {
     bool browserEngine = false;
     bool graphicsDriver = false;
@@ -1316,6 +1317,7 @@ struct HeavyParts {
     bool soundServerClient = false;
     bool screenCastStream = false;
     bool imageMath = false;
+    bool networkStack = false;
     int rendererThreads = 0;
 };
 
@@ -1339,6 +1341,7 @@ HeavyParts heavyPartsOf(qint64 pid) {
             text.contains("libpipewire") || text.contains("PlatformScreenCastStream");
         parts.imageMath = text.contains("libopencv") || text.contains("libKRVScrollingCapture") ||
                           text.contains("VistrelHelperScrollingStitch");
+        parts.networkStack = text.contains("libQt6Network") || text.contains("KRVCloudNetwork");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -1351,9 +1354,9 @@ HeavyParts heavyPartsOf(qint64 pid) {
 
 // The helper idles without the browser engine, a graphics context, the movie codecs, the HEIF
 // codec, the share plug-ins, the mobile-sharing server, Qt Multimedia with the sound server's
-// client, PipeWire or OpenCV with the stitching engine (with the libraries they bring); a
-// web-page preset's hot key loads the engine, and the page typed into the window it opens
-// becomes a pending capture.
+// client, PipeWire, OpenCV with the stitching engine or Qt Network (with the libraries they
+// bring); a web-page preset's hot key loads the engine, and the page typed into the window it
+// opens becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html",
@@ -1380,6 +1383,7 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_FALSE(idle.soundServerClient);
     EXPECT_FALSE(idle.screenCastStream);
     EXPECT_FALSE(idle.imageMath);
+    EXPECT_FALSE(idle.networkStack);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
