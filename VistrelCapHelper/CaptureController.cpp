@@ -15,7 +15,7 @@
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
-#include "Platform/Accessibility/AtspiAccessibilityService.h"
+#include "Platform/Accessibility/AccessibilityService.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -75,7 +75,7 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
     overlay.useSystemScreens = false;
     overlay.accessibility = m_environment.accessibility
                                 ? m_environment.accessibility
-                                : &Platform::Accessibility::AtspiAccessibilityService::shared();
+                                : &Platform::Accessibility::AccessibilityService::system();
     m_selection =
         std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
 }
@@ -105,7 +105,7 @@ void CaptureController::startMenuCapture() {
     sources.windowServer = m_environment.sources.windowServer;
     sources.accessibility = m_environment.accessibility
                                 ? m_environment.accessibility
-                                : &Platform::Accessibility::AtspiAccessibilityService::shared();
+                                : &Platform::Accessibility::AccessibilityService::system();
     sources.screens = m_screens;
     // No selection froze the screens for a menu capture: the opener (and a menu whose own
     // picture cannot be read) is taken from the screen as it is now, with the menu open.
@@ -817,7 +817,7 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
     }
     Platform::Accessibility::AccessibilityService& service =
         m_environment.accessibility ? *m_environment.accessibility
-                                    : Platform::Accessibility::AtspiAccessibilityService::shared();
+                                    : Platform::Accessibility::AccessibilityService::system();
     // The area and the wheel point, y-up points.
     QRectF areaRect;
     QPointF pointer;

@@ -109,9 +109,14 @@ void retire(std::unique_ptr<CaptureController> controller) {
     Platform::DispatchQueue::main()->async([held] {});
 }
 
+// An all-in-one capture may become a recording; an image capture never does.
+bool capturesMayRecord(CaptureProfile::CaptureType captureType) {
+    return captureType == CaptureProfile::AllInOne || captureType == CaptureProfile::Video;
+}
+
 bool checkHDFreeSpaceForType(CaptureProfile::CaptureType captureType,
                              const std::function<std::optional<qint64>()>& available) {
-    if (captureType != CaptureProfile::AllInOne && captureType != CaptureProfile::Video)
+    if (!capturesMayRecord(captureType))
         return true;
     auto& own = Platform::UserDefaults::standardUserDefaults();
     const qint64 stored = own.integerForKey(QStringLiteral("UserPrefPreflightMinPreRecordSize"));
@@ -268,22 +273,27 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
         captureModeForCaptureType(CaptureProfile::Video));
     options->captureCursor = profile.captureCursor;
     options->startWithWebcam = profile.startWithWebcam;
-    // The stored microphone while it is connected, else the default one, else none.
-    QString microphone = VistrelSharedUserDefaults::standardUserDefaults().stringForKey(
-        AudioDeviceListController::kAudioDevice);
-    if (microphone.isEmpty() || !VistrelHelpers::verifyAudioDevice(microphone)) {
-        const auto fallback = DeviceSource::shared().defaultDevice(DeviceSource::MediaType::Audio);
-        microphone = fallback ? fallback->uniqueID : QString();
+    // The stored microphone while it is connected, else the default one, else none. Only a
+    // capture that may record asks: the devices are a plug-in with the sound server's client,
+    // which a helper that only takes pictures never needs.
+    if (capturesMayRecord(CaptureProfile::CaptureType(type))) {
+        QString microphone = VistrelSharedUserDefaults::standardUserDefaults().stringForKey(
+            AudioDeviceListController::kAudioDevice);
+        if (microphone.isEmpty() || !VistrelHelpers::verifyAudioDevice(microphone)) {
+            const auto fallback =
+                DeviceSource::shared().defaultDevice(DeviceSource::MediaType::Audio);
+            microphone = fallback ? fallback->uniqueID : QString();
+        }
+        options->audioID = microphone;
+        if (!microphone.isEmpty())
+            for (const CaptureDevice& device :
+                 DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
+                if (device.uniqueID == microphone)
+                    options->audioName = device.localizedName;
+        options->systemAudioInstalled = DeviceSource::shared().hasMonitorSource();
     }
-    options->audioID = microphone;
-    if (!microphone.isEmpty())
-        for (const CaptureDevice& device :
-             DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
-            if (device.uniqueID == microphone)
-                options->audioName = device.localizedName;
     options->muted = !profile.micAudioRecording;
     options->systemAudioEnabled = profile.systemAudioRecording;
-    options->systemAudioInstalled = DeviceSource::shared().hasMonitorSource();
     options->showMagnifier = Platform::UserDefaults::standardUserDefaults().boolForKey(
         QStringLiteral("shouldShowMagnifier"));
     const QColor orange(255, 128, 0);

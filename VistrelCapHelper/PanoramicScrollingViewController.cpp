@@ -3,7 +3,6 @@
 #include "Common/VistrelCommon/Diagnostics/MilestoneStopwatch.h"
 #include "Common/VistrelCommon/Windows/VistrelSimpleBorderlessWindow.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
-#include "Libraries/KRVScrollingCapture/Shared/StitcherAdapter.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Limits.h"
@@ -11,6 +10,7 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Desktop/ScreenAdditions.h"
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
+#include "VistrelCapHelper/ScrollingStitchPlugIn.h"
 #include "VistrelCapHelper/VideoFrameWindow.h"
 
 #include <QGuiApplication>
@@ -381,7 +381,13 @@ void PanoramicScrollingViewController::beginScrollingCapture() {
     m_informativeLabel->setText(localized("Scroll the content in the selected area"));
     if (m_capturing)
         return;
-    m_scrollingCapture = KRVScrollingCapture::create(false, 4, m_environment.frameStore);
+    m_scrollingCapture = ScrollingStitchPlugIn::makeStitch(false, 4, m_environment.frameStore);
+    if (!m_scrollingCapture) {
+        // The plug-in's own line says why; without a stitch no frame has a place to go.
+        Platform::log(QStringLiteral("Panoramic capture: the stitching plug-in is missing"));
+        cancel();
+        return;
+    }
     m_scrollingCapture->setProgressDelegate(m_progress);
     m_scrollingCapture->setPreviewImageSize(QSizeF(kPreviewSide, kPreviewSide));
     if (m_delegate)
@@ -468,9 +474,7 @@ void PanoramicScrollingViewController::endScrollingCapture() {
     }
     stopFramesAndHide();
     Platform::log(QStringLiteral("Panoramic capture stopped: stitching %d frames"),
-                  m_scrollingCapture && m_scrollingCapture->stitcherAdapter()
-                      ? int(m_scrollingCapture->stitcherAdapter()->Count())
-                      : 0);
+                  m_scrollingCapture ? m_scrollingCapture->frameCount() : 0);
     m_progressWindow = ScrollingProgressWindow::showWindowWithMessage(
         localized("Processing... Please wait."), true);
     // The stitch hears a Cancel at its next question, not only after its next report.
@@ -481,7 +485,7 @@ void PanoramicScrollingViewController::endScrollingCapture() {
         });
     // The work holds the stitcher and the progress answers; what it hands back to the main
     // queue finds this HUD only while it lives.
-    std::shared_ptr<KRVScrollingCapture> stitcher = std::move(m_scrollingCapture);
+    std::shared_ptr<ScrollingStitch> stitcher = std::move(m_scrollingCapture);
     const std::shared_ptr<Progress> progress = m_progress;
     const std::weak_ptr<PanoramicScrollingViewController> weak = weak_from_this();
     m_stitching = true;

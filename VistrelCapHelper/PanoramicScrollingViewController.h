@@ -2,7 +2,7 @@
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
-#include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
+#include "Libraries/KRVScrollingCapture/ScrollingStitch.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -45,7 +45,7 @@ public:
         // The live picture of a rectangle (y-up points) at one scale; a null bitmap skips the
         // tick. Without it no frame is taken.
         std::function<Platform::Bitmap(const QRectF&)> imageFromScreensRect;
-        KRVScrollingCapture::FrameStore frameStore = KRVScrollingCapture::FrameStore::Spill;
+        ScrollingStitch::FrameStore frameStore = ScrollingStitch::FrameStore::Spill;
     };
 
     static constexpr double kFps = 5.0;
@@ -128,9 +128,7 @@ public:
     QLabel* previewView() const { return m_previewView; }
     ScrollingProgressWindow* progressWindow() const { return m_progressWindow.get(); }
     VideoFrameWindow* videoFrameWindow() const { return m_videoFrameWindow.get(); }
-    const std::shared_ptr<KRVScrollingCapture>& scrollingCapture() const {
-        return m_scrollingCapture;
-    }
+    const std::shared_ptr<ScrollingStitch>& scrollingCapture() const { return m_scrollingCapture; }
     // The HUD and the preview leave the screen for each grab.
     bool hidesForGrabs() const { return m_hidesForGrabs; }
 
@@ -160,7 +158,7 @@ private:
     QLabel* m_previewView = nullptr;
     std::unique_ptr<VistrelSimpleBorderlessWindow> m_videoPreviewWindow;
     std::unique_ptr<VideoFrameWindow> m_videoFrameWindow;
-    std::shared_ptr<KRVScrollingCapture> m_scrollingCapture;
+    std::shared_ptr<ScrollingStitch> m_scrollingCapture;
     bool m_hidesForGrabs = false;
     // The HUD's place (y-up points) once given.
     std::optional<QRectF> m_frame;

@@ -1,7 +1,7 @@
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
+#include "VistrelCapHelper/ScrollingStitchPlugIn.h"
 
 #include "Libraries/KRVRegionSelection/AccessibilityQueries.h"
-#include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
@@ -188,7 +188,17 @@ WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(
 
 // Every wheel step moves the content by about the same distance: consistent translations.
 Platform::Bitmap WheelScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
-    const auto stitch = KRVScrollingCapture::create(true, 4);
+    const auto stitch =
+        ScrollingStitchPlugIn::makeStitch(true, 4, ScrollingStitch::FrameStore::Spill);
+    if (!stitch) {
+        // The plug-in's log line says why it did not load.
+        Platform::fail(error, ScrollingCaptureErrors::scrollingErrorWithTitle(
+                                  localized("Scrolling Capture failed"),
+                                  localized("Unable to capture scrolling area: the stitching "
+                                            "plug-in is missing."),
+                                  2));
+        return {};
+    }
     const auto progress = std::make_shared<CreatorProgress>(this);
     stitch->setProgressDelegate(progress);
     const bool scrolled = m_wheel.createImages(

@@ -1,7 +1,7 @@
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
-#include "Libraries/KRVScrollingCapture/ImageOpenCV.h"
-#include "Libraries/KRVScrollingCapture/Shared/PhaseCorrelationTranslationDetector.h"
+#include "VistrelCapHelper/ScrollingStitchPlugIn.h"
+
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 
@@ -40,14 +40,7 @@ WheelScrollingCapturer::WheelScrollingCapturer(ScrollingCaptureDescription descr
 
 int WheelScrollingCapturer::phaseCorrelationShift(const QImage& before, const QImage& after,
                                                   bool vertical) {
-    if (before.size() != after.size() || before.isNull())
-        return 0;
-    ScrollingCapture::PhaseCorrelationTranslationDetector detector(
-        vertical ? ScrollingCapture::Vertical : ScrollingCapture::Horizontal, false, 1);
-    const ScrollingCapture::Translation moved =
-        detector.DetectTranslation(ImageOpenCV::CVMat(before), ImageOpenCV::CVMat(after));
-    // Content scrolled forwards shows higher up (further left) in the later frame.
-    return vertical ? -moved.GetRows() : -moved.GetCols();
+    return ScrollingStitchPlugIn::phaseCorrelationShift(before, after, vertical);
 }
 
 bool WheelScrollingCapturer::pointerOnTarget() {

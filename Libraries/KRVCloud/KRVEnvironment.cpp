@@ -2,7 +2,8 @@
 
 #include "Libraries/KRVCloud/KRVEnvironmentHosts.h"
 
-#include <QHostAddress>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 std::shared_ptr<KRVRedirectConfiguration>
 KRVRedirectConfiguration::configurationWithProductIdentifier(const QString& product,
@@ -47,8 +48,17 @@ std::shared_ptr<KRVEnvironment> makeFixed(const char* identifier,
 bool isLoopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    // An address literal (QUrl gives IPv6 ones without their brackets): 127.0.0.0/8, ::1 or
+    // an IPv4-mapped 127 address. Parsed here rather than by Qt Network, which this library
+    // reaches only through its plug-in.
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    return false;
 }
 
 // An address of a custom environment: https anywhere, http only to this machine.

@@ -15,10 +15,13 @@
 #include <memory>
 
 // The cloud's requests, all on one network thread of their own (one QNetworkAccessManager),
-// completions on the global queue. Replies are bounded: a JSON reply of more than
-// kMaxJSONBytes, announced or received, is refused, as is one of another content type; a
-// request fails when no byte moves for the transfer time-out (an upload: the upload
-// time-out). Redirects are never followed, so credentials never travel to another address.
+// completions on the global queue. Qt Network is reached only through the plug-in
+// KRVCloudNetwork.so, loaded at the first request or reachability question; without it a
+// request fails with kCannotConnect and the reachability is unknown. Replies are bounded: a
+// JSON reply of more than kMaxJSONBytes, announced or received, is refused, as is one of
+// another content type; a request fails when no byte moves for the transfer time-out (an
+// upload: the upload time-out). Redirects are never followed, so credentials never travel to
+// another address.
 namespace KRVNetwork {
 
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
@@ -80,5 +83,12 @@ void setTimeouts(std::chrono::milliseconds transfer, std::chrono::milliseconds u
 // The error of a failed reply, for logs and alerts; an HTTP status of a JSON error body's
 // "error" text included.
 Platform::Error httpError(int status, const QJsonValue& body);
+// An error of kURLErrorDomain.
+Platform::Error urlError(qint64 code, const QString& message);
+
+// What the system's network information (NetworkManager) knows of the connection, as the
+// number of QNetworkInformation::Reachability, without waiting: its backend is loaded at the
+// first ask, and without one (or without the plug-in) it is 0, Unknown.
+int systemReachability();
 
 } // namespace KRVNetwork

@@ -181,6 +181,10 @@ QSize KRVScrollingCapture::estimatedResultSize() const {
     return QSize(int(std::ceil(canvas.cols * factor)), int(std::ceil(canvas.rows * factor)));
 }
 
+int KRVScrollingCapture::frameCount() const {
+    return m_stitcherAdapter ? int(m_stitcherAdapter->Count()) : 0;
+}
+
 Platform::Bitmap KRVScrollingCapture::currentImagePreview() {
     if (!m_previewImageCreator)
         return Platform::Bitmap();

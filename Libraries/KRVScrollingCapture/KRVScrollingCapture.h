@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRVScrollingCapture/ScrollingStitch.h"
 #include "Libraries/KRVScrollingCapture/Shared/IStitcherListener.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Image.h"
@@ -23,19 +24,6 @@ extern "C" {
 extern const double KRVScrollingCaptureVersionNumber;
 extern const unsigned char KRVScrollingCaptureVersionString[];
 }
-
-// What a scrolling or panoramic capture tells the stitch: its progress and whether it goes on.
-// Calls come from the stitching thread and from the detector's workers, one at a time.
-class ScrollingProgressDelegate {
-public:
-    virtual ~ScrollingProgressDelegate() = default;
-
-    virtual bool continueScrolling() const = 0;
-    virtual void setCurrentProgress(int percent) = 0;
-    // A delegate that has no opinion of its own on the stitch answers nothing, and
-    // continueScrolling is asked instead.
-    virtual std::optional<bool> continueStitching() const { return std::nullopt; }
-};
 
 namespace ScrollingCapture {
 
@@ -62,25 +50,24 @@ private:
 // kept in a spill store (200 MiB in memory, the rest in a private temporary folder) unless the
 // in-memory store is asked for. Every engine and OpenCV exception is caught and logged, and
 // the operation answers none. Adding, the preview and the stitch must not overlap.
-class KRVScrollingCapture : public std::enable_shared_from_this<KRVScrollingCapture> {
+class KRVScrollingCapture : public ScrollingStitch,
+                            public std::enable_shared_from_this<KRVScrollingCapture> {
 public:
-    enum class FrameStore { Spill, Memory };
-
     // Orientation both, consistent translations not expected, one detector thread.
     static std::shared_ptr<KRVScrollingCapture> create(FrameStore store = FrameStore::Spill);
     static std::shared_ptr<KRVScrollingCapture> create(bool expectConsistentTranslations,
                                                        int threadCount,
                                                        FrameStore store = FrameStore::Spill);
-    ~KRVScrollingCapture();
+    ~KRVScrollingCapture() override;
     KRVScrollingCapture(const KRVScrollingCapture&) = delete;
     KRVScrollingCapture& operator=(const KRVScrollingCapture&) = delete;
 
     bool errorDuringStitching() const { return m_errorDuringStitching; }
     std::shared_ptr<ScrollingProgressDelegate> progressDelegate() const;
-    void setProgressDelegate(const std::shared_ptr<ScrollingProgressDelegate>& delegate);
+    void setProgressDelegate(const std::shared_ptr<ScrollingProgressDelegate>& delegate) override;
     QSizeF previewImageSize() const;
     // Changes only the size the preview is asked for once the first frame has made it.
-    void setPreviewImageSize(const QSizeF& size);
+    void setPreviewImageSize(const QSizeF& size) override;
     StitcherAdapter* stitcherAdapter() const { return m_stitcherAdapter.get(); }
     ScrollingCapture::ProgressListener* progressListener() const {
         return m_progressListener.get();
@@ -94,13 +81,14 @@ public:
     void setupStitcher();
     // Keeps the frame unless it is nearly identical to the last kept one. A null image, or one
     // of another size than the first kept frame, is dropped with one logged line.
-    void addImageToAdapter(const Platform::Image& image);
-    Platform::Bitmap currentImagePreview();
+    void addImageToAdapter(const Platform::Image& image) override;
+    Platform::Bitmap currentImagePreview() override;
     // The size the stitched picture would have now, as the live preview measures it (its
     // canvas at the frames' own scale); empty before the first frame.
-    QSize estimatedResultSize() const;
+    QSize estimatedResultSize() const override;
+    int frameCount() const override;
     // Stitches on the calling thread; a null bitmap when the stitch fails or is stopped.
-    Platform::Bitmap stitchAndReturnFinalImage();
+    Platform::Bitmap stitchAndReturnFinalImage() override;
 
     bool setCurrentProgress(int percent);
     bool continueStitching();

@@ -1,6 +1,49 @@
 #include "Platform/Accessibility/AccessibilityService.h"
 
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/PlugIns.h"
+
 namespace Platform::Accessibility {
+
+namespace {
+
+// libatspi and GObject, which a program that never reads another program's tree need not map.
+constexpr const char* kPlugInFileName = "PlatformAtspiService.so";
+
+// What the desktop offers without the plug-in: no tree. Tasks still run off the caller's
+// thread, one after another, as the desktop's service runs them.
+class AbsentAccessibilityService final : public AccessibilityService {
+public:
+    bool isAvailable() const override { return false; }
+    Element elementAtPoint(qint64, QPoint) override { return {}; }
+    Element parent(const Element&) override { return {}; }
+    std::vector<Element> children(const Element&) override { return {}; }
+    Role role(const Element&) override { return Role::Unknown; }
+    QString name(const Element&) override { return {}; }
+    std::uint32_t states(const Element&) override { return 0; }
+    QRect extents(const Element&) override { return {}; }
+    std::optional<ValueRange> value(const Element&) override { return std::nullopt; }
+    QString documentUrl(const Element&) override { return {}; }
+    QString applicationName(const Element&) override { return {}; }
+    qint64 processId(const Element&) override { return -1; }
+    void post(std::function<void()> task) override { m_queue->async(std::move(task)); }
+
+private:
+    std::shared_ptr<DispatchQueue> m_queue =
+        DispatchQueue::makeSerial(QStringLiteral("Accessibility"));
+};
+
+} // namespace
+
+AccessibilityService& AccessibilityService::system() {
+    static AccessibilityService* const service = [] {
+        using Shared = AccessibilityService* (*)();
+        const auto shared = reinterpret_cast<Shared>(
+            PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelSharedAccessibilityService"));
+        return shared ? shared() : new AbsentAccessibilityService();
+    }();
+    return *service;
+}
 
 QString roleName(Role role) {
     switch (role) {

@@ -81,6 +81,10 @@ class AccessibilityService {
 public:
     virtual ~AccessibilityService() = default;
 
+    // The desktop's service (AT-SPI), made by its plug-in at the first call; without the
+    // plug-in, with its reason logged, one whose every answer is nothing.
+    static AccessibilityService& system();
+
     // Whether a tree can be read at all (the bus runs and is switched on).
     virtual bool isAvailable() const = 0;
 

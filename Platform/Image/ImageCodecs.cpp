@@ -2,11 +2,11 @@
 
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
+#include "Platform/Core/PlugIns.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifReader.h"
 #include "Platform/Image/GifWriter.h"
 #include "Platform/Image/HeifReader.h"
-#include "Platform/Image/Jpeg2000Codec.h"
 #include "Platform/Image/QuickPng.h"
 #include "Platform/Image/TiffCodec.h"
 
@@ -27,6 +27,37 @@ namespace Platform {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+
+// libtiff and OpenJPEG, with the JPEG, WebP, LERC and JBIG libraries libtiff links, are a
+// plug-in loaded at the first TIFF or JPEG 2000 file read or written: a program that never
+// meets one (the capture helper, whose archives hold their own uncompressed TIFF) maps none of
+// them.
+constexpr const char* kTiffJpeg2000PlugIn = "PlatformTiffJpeg2000Codec.so";
+
+QFunctionPointer tiffJpeg2000Function(const char* symbol) {
+    return PlugIns::resolve(QLatin1String(kTiffJpeg2000PlugIn), symbol);
+}
+
+QString plugInMissing(const char* format) {
+    return QStringLiteral("%1 images cannot be read or written here: the TIFF and JPEG 2000 "
+                          "codec plug-in is missing")
+        .arg(QLatin1String(format));
+}
+
+std::optional<ImageCodecs::Decoded> readThroughPlugIn(const char* symbol, const char* format,
+                                                      const QByteArray& data, bool pixels,
+                                                      Error* error) {
+    using Read = bool (*)(const QByteArray*, bool, ImageCodecs::Decoded*, Error*);
+    const auto read = reinterpret_cast<Read>(tiffJpeg2000Function(symbol));
+    if (!read) {
+        ImageCodecs::failWith(error, ImageCodecs::UnknownFormat, plugInMissing(format));
+        return std::nullopt;
+    }
+    ImageCodecs::Decoded decoded;
+    if (!read(&data, pixels, &decoded, error))
+        return std::nullopt;
+    return decoded;
+}
 
 quint32 bigEndian32(const uchar* p) {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
@@ -227,9 +258,9 @@ std::optional<ImageCodecs::Decoded> decode(const QByteArray& data, bool pixels, 
     else if (type == QLatin1String("com.compuserve.gif"))
         decoded = readWithQt(data, type, "gif", pixels, error);
     else if (type == QLatin1String("public.tiff"))
-        decoded = TiffCodec::read(data, pixels, error);
+        decoded = readThroughPlugIn("vistrelTiffRead", "TIFF", data, pixels, error);
     else if (type == QLatin1String("public.jpeg-2000"))
-        decoded = Jpeg2000Codec::read(data, pixels, error);
+        decoded = readThroughPlugIn("vistrelJpeg2000Read", "JPEG 2000", data, pixels, error);
     else if (type == QLatin1String("public.heic") || type == QLatin1String("public.heif"))
         decoded = HeifReader::read(data, pixels, error);
     else
@@ -330,10 +361,28 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
                      QStringLiteral("TIFF compression %1 is not supported").arg(compression));
             return {};
         }
-        return TiffCodec::write(straight(), dpiX, dpiY, compression, error);
+        using Write = bool (*)(const QImage*, double, double, int, QByteArray*, Error*);
+        const auto write = reinterpret_cast<Write>(tiffJpeg2000Function("vistrelTiffWrite"));
+        const QImage image = straight();
+        QByteArray written;
+        if (!write)
+            failWith(error, Unsupported, plugInMissing("TIFF"));
+        else if (write(&image, dpiX, dpiY, compression, &written, error))
+            return written;
+        return {};
     }
-    case BitmapFileType::JPEG2000:
-        return Jpeg2000Codec::write(straight(), dpiX, dpiY, quality, error);
+    case BitmapFileType::JPEG2000: {
+        using Write = bool (*)(const QImage*, double, double, const std::optional<double>*,
+                               QByteArray*, Error*);
+        const auto write = reinterpret_cast<Write>(tiffJpeg2000Function("vistrelJpeg2000Write"));
+        const QImage image = straight();
+        QByteArray written;
+        if (!write)
+            failWith(error, Unsupported, plugInMissing("JPEG 2000"));
+        else if (write(&image, dpiX, dpiY, &quality, &written, error))
+            return written;
+        return {};
+    }
     case BitmapFileType::GIF:
         return GifWriter::write({{premultiplied.convertToFormat(QImage::Format_RGBA8888), {}}},
                                 std::nullopt, properties.value(kImageDitherTransparency).toBool(),

@@ -108,10 +108,8 @@ QString damage(const Memory& memory, const QString& fallback) {
 
 } // namespace
 
-bool TiffCodec::compressionSupported(int compression) {
-    return compression == COMPRESSION_NONE || compression == COMPRESSION_LZW ||
-           compression == COMPRESSION_PACKBITS;
-}
+// The header answers compressionSupported without libtiff's constants.
+static_assert(COMPRESSION_NONE == 1 && COMPRESSION_LZW == 5 && COMPRESSION_PACKBITS == 32773);
 
 std::optional<ImageCodecs::Decoded> TiffCodec::read(const QByteArray& data, bool pixels,
                                                     Error* error) {

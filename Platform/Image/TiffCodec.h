@@ -15,7 +15,10 @@ public:
     // `image` is RGB888 or RGBA8888 (straight alpha); `compression` 1, 5 or 32773.
     static QByteArray write(const QImage& image, double dpiX, double dpiY, int compression,
                             Error* error);
-    static bool compressionSupported(int compression);
+    // None, LZW and PackBits; known without loading libtiff.
+    static bool compressionSupported(int compression) {
+        return compression == 1 || compression == 5 || compression == 32773;
+    }
 };
 
 } // namespace Platform

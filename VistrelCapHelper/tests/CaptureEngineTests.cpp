@@ -3,6 +3,8 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Devices/AudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Diagnostics/UsageCounts.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -1051,6 +1053,52 @@ TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneM
               (QStringList{QStringLiteral("2020-01-01_12-00-00.000 (1).vistrelimagecapture"),
                            QStringLiteral("2020-01-01_12-00-00.000.vistrelimagecapture")}));
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+}
+
+// The microphone a capture's options name: asked of the device source only by a preset that
+// may record, so that a helper that only takes pictures never loads the devices' plug-in.
+TEST(CaptureExecutor, OnlyAPresetThatMayRecordAsksForTheMicrophone) {
+    static const CaptureDevice kMicrophone{QStringLiteral("mic-7"),
+                                           QStringLiteral("Desk microphone")};
+    class CountingSource final : public DeviceSource {
+    public:
+        QList<CaptureDevice> devices(MediaType type) const override {
+            ++questions;
+            return type == MediaType::Audio ? QList<CaptureDevice>{kMicrophone}
+                                            : QList<CaptureDevice>{};
+        }
+        std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
+            ++questions;
+            return type == MediaType::Audio ? std::optional(kMicrophone) : std::nullopt;
+        }
+        Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
+        std::unique_ptr<AudioMeter> openAudioMeter(const QString&) override { return nullptr; }
+        bool hasMonitorSource() const override {
+            ++questions;
+            return true;
+        }
+        mutable int questions = 0;
+    };
+    const auto source = std::make_shared<CountingSource>();
+    const auto previous = DeviceSource::install(source);
+    VistrelSharedUserDefaults::standardUserDefaults().removeObjectForKey(
+        AudioDeviceListController::kAudioDevice);
+    const struct {
+        CaptureProfile::CaptureType type;
+        bool asks;
+    } cases[] = {{CaptureProfile::Image, false},
+                 {CaptureProfile::Video, true},
+                 {CaptureProfile::AllInOne, true}};
+    for (const auto& c : cases) {
+        source->questions = 0;
+        const auto preset = CaptureProfile::profileWithCaptureType(c.type);
+        const CaptureOptionsRef options = CaptureProfileExecutor::captureOptionsForProfile(*preset);
+        EXPECT_EQ(source->questions > 0, c.asks) << c.type;
+        EXPECT_EQ(options->audioID, c.asks ? kMicrophone.uniqueID : QString()) << c.type;
+        EXPECT_EQ(options->audioName, c.asks ? kMicrophone.localizedName : QString()) << c.type;
+        EXPECT_EQ(options->systemAudioInstalled, c.asks) << c.type;
+    }
+    DeviceSource::install(previous);
 }
 
 TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) {

@@ -1303,9 +1303,12 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
 }
 
 // What of the browser engine, the graphics driver, the movie codecs, the HEIF codec, the share
-// plug-ins and the mobile-sharing server a process holds: the engine's library, the software
-// renderer's, FFmpeg's, libheif, a plug-in of the share outputs' folder and the HTTP server's
-// with its TLS in its map, the renderer's threads.
+// plug-ins, the mobile-sharing server, OpenCV, Qt Network, the keyring's client and the TIFF and
+// JPEG 2000 codecs and AT-SPI a process holds: the engine's library, the software renderer's,
+// FFmpeg's, libheif, a plug-in of the share outputs' folder, the HTTP server's with its TLS,
+// OpenCV's or the stitching plug-in, Qt Network's or the cloud's network plug-in, libsecret or its
+// plug-in, libtiff, OpenJPEG or their plug-in, libatspi or its plug-in in its map, the renderer's
+// threads.
 struct HeavyParts {
     bool browserEngine = false;
     bool graphicsDriver = false;
@@ -1315,6 +1318,11 @@ struct HeavyParts {
     bool mobileSharingServer = false;
     bool soundServerClient = false;
     bool screenCastStream = false;
+    bool imageMath = false;
+    bool networkStack = false;
+    bool keyringClient = false;
+    bool tiffCodec = false;
+    bool accessibilityClient = false;
     int rendererThreads = 0;
 };
 
@@ -1336,6 +1344,14 @@ HeavyParts heavyPartsOf(qint64 pid) {
                                   text.contains("VistrelMediaDevices");
         parts.screenCastStream =
             text.contains("libpipewire") || text.contains("PlatformScreenCastStream");
+        parts.imageMath = text.contains("libopencv") || text.contains("libKRVScrollingCapture") ||
+                          text.contains("VistrelHelperScrollingStitch");
+        parts.networkStack = text.contains("libQt6Network") || text.contains("KRVCloudNetwork");
+        parts.keyringClient = text.contains("libsecret") || text.contains("PlatformSecretService");
+        parts.tiffCodec = text.contains("libtiff") || text.contains("libopenjp2") ||
+                          text.contains("PlatformTiffJpeg2000Codec");
+        parts.accessibilityClient =
+            text.contains("libatspi") || text.contains("PlatformAtspiService");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -1348,8 +1364,10 @@ HeavyParts heavyPartsOf(qint64 pid) {
 
 // The helper idles without the browser engine, a graphics context, the movie codecs, the HEIF
 // codec, the share plug-ins, the mobile-sharing server, Qt Multimedia with the sound server's
-// client or PipeWire (with the libraries they bring); a web-page preset's hot key loads the
-// engine, and the page typed into the window it opens becomes a pending capture.
+// client, PipeWire, OpenCV with the stitching engine, Qt Network, the keyring's client (no
+// secret service runs), the TIFF and JPEG 2000 codecs or AT-SPI (with the libraries they bring); a
+// web-page preset's hot key loads the engine, and the page typed into the window it opens
+// becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html",
@@ -1375,6 +1393,11 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_FALSE(idle.mobileSharingServer);
     EXPECT_FALSE(idle.soundServerClient);
     EXPECT_FALSE(idle.screenCastStream);
+    EXPECT_FALSE(idle.imageMath);
+    EXPECT_FALSE(idle.networkStack);
+    EXPECT_FALSE(idle.keyringClient) << "no secret service runs here";
+    EXPECT_FALSE(idle.tiffCodec);
+    EXPECT_FALSE(idle.accessibilityClient);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;

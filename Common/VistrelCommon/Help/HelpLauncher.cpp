@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/Foundation/BundleVistrelCommon.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
+#include "Libraries/KRVCloud/KRVNetwork.h"
 #include "Platform/Core/NotificationCenter.h"
 
 #include <QFileInfo>
@@ -65,8 +66,6 @@ bool HelpLauncher::reachabilityMeansOnline(QNetworkInformation::Reachability rea
 }
 
 bool HelpLauncher::networkIsOnline() {
-    static const bool loaded =
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    const QNetworkInformation* information = loaded ? QNetworkInformation::instance() : nullptr;
-    return information && reachabilityMeansOnline(information->reachability());
+    return reachabilityMeansOnline(
+        QNetworkInformation::Reachability(KRVNetwork::systemReachability()));
 }

@@ -140,9 +140,19 @@ TEST(KRVEnvironment, IdentifiersConfigurationsAndCustomHosts) {
     const struct {
         const char* account;
         bool accepted;
-    } custom[] = {{"https://cloud.invalid", true}, {"http://127.0.0.1:8080", true},
-                  {"http://localhost:1", true},    {"http://cloud.invalid", false},
-                  {"ftp://127.0.0.1", false},      {"", false}};
+    } custom[] = {{"https://cloud.invalid", true},
+                  {"http://127.0.0.1:8080", true},
+                  {"http://localhost:1", true},
+                  {"http://127.9.8.7", true},
+                  {"http://[::1]:8080", true},
+                  {"http://[::ffff:127.0.0.1]", true},
+                  {"http://128.0.0.1", false},
+                  {"http://[::2]", false},
+                  {"http://[::ffff:10.0.0.1]", false},
+                  {"http://127.0.0.1.cloud.invalid", false},
+                  {"http://cloud.invalid", false},
+                  {"ftp://127.0.0.1", false},
+                  {"", false}};
     for (const auto& each : custom) {
         const QString host = QString::fromLatin1(each.account);
         Platform::Error error;

@@ -5,7 +5,6 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifWriter.h"
 #include "Platform/Image/QuickPng.h"
-#include "Platform/Image/TiffCodec.h"
 #include "Platform/Image/UncompressedTiff.h"
 #include "TestSupport/TestSupport.h"
 
@@ -737,8 +736,9 @@ TEST(UncompressedTiff, LeavesEveryOtherOrDamagedFileToTheGeneralDecoder) {
                                      quint32(uchar(ours[tiffEntry(ours, 258) + 9])) << 8);
     putLittleEndian(sixteenBits, bits, 16, 2);
     Platform::Error error;
-    const QByteArray packBits = Platform::TiffCodec::write(
-        picture.convertToFormat(QImage::Format_RGBA8888), 72, 72, 32773, &error);
+    const QByteArray packBits =
+        ImageCodecs::write(Platform::Bitmap(picture), BitmapFileType::TIFF,
+                           {{Platform::kImageCompressionMethod, 32773}}, &error);
     ASSERT_FALSE(packBits.isEmpty()) << error.message.toStdString();
 
     struct Case {
