@@ -164,26 +164,31 @@ KRVSharingPlugin* KRVSharingPluginManager::pluginForIdentifier(const QString& id
     return found ? load(*found) : nullptr;
 }
 
-QString KRVSharingPluginManager::pluginNameForIdentifier(const QString& identifier) const {
+template <typename T, typename FromCatalogue, typename FromPlugin>
+T KRVSharingPluginManager::answer(const QString& identifier, FromCatalogue fromCatalogue,
+                                  FromPlugin fromPlugin) const {
     QMutexLocker lock(&m_mutex);
     Bundle* found = bundle(identifier);
     if (!found)
         return {};
     if (!found->catalogue.isEmpty())
-        return found->catalogue.value(kNameKey).toString();
+        return fromCatalogue(found->catalogue);
     const KRVSharingPlugin* plugin = load(*found);
-    return plugin ? plugin->pluginName() : QString();
+    return plugin ? fromPlugin(*plugin) : T();
+}
+
+QString KRVSharingPluginManager::pluginNameForIdentifier(const QString& identifier) const {
+    return answer<QString>(
+        identifier,
+        [](const QJsonObject& catalogue) { return catalogue.value(kNameKey).toString(); },
+        [](const KRVSharingPlugin& plugin) { return plugin.pluginName(); });
 }
 
 QString KRVSharingPluginManager::descriptionForIdentifier(const QString& identifier) const {
-    QMutexLocker lock(&m_mutex);
-    Bundle* found = bundle(identifier);
-    if (!found)
-        return {};
-    if (!found->catalogue.isEmpty())
-        return found->catalogue.value(kDescriptionKey).toString();
-    const KRVSharingPlugin* plugin = load(*found);
-    return plugin ? plugin->humanReadableDescription() : QString();
+    return answer<QString>(
+        identifier,
+        [](const QJsonObject& catalogue) { return catalogue.value(kDescriptionKey).toString(); },
+        [](const KRVSharingPlugin& plugin) { return plugin.humanReadableDescription(); });
 }
 
 QImage KRVSharingPluginManager::iconForBundleIdentifier(const QString& identifier) const {
@@ -212,26 +217,18 @@ QImage KRVSharingPluginManager::iconForBundleIdentifier(const QString& identifie
 }
 
 QStringList KRVSharingPluginManager::supportedTypesForIdentifier(const QString& identifier) const {
-    QMutexLocker lock(&m_mutex);
-    Bundle* found = bundle(identifier);
-    if (!found)
-        return {};
-    if (!found->catalogue.isEmpty())
-        return strings(found->catalogue.value(kTypesKey));
-    const KRVSharingPlugin* plugin = load(*found);
-    return plugin ? plugin->supportedUTITypes() : QStringList();
+    return answer<QStringList>(
+        identifier,
+        [](const QJsonObject& catalogue) { return strings(catalogue.value(kTypesKey)); },
+        [](const KRVSharingPlugin& plugin) { return plugin.supportedUTITypes(); });
 }
 
 QStringList
 KRVSharingPluginManager::secretSettingKeysForIdentifier(const QString& identifier) const {
-    QMutexLocker lock(&m_mutex);
-    Bundle* found = bundle(identifier);
-    if (!found)
-        return {};
-    if (!found->catalogue.isEmpty())
-        return strings(found->catalogue.value(kSecretKeysKey));
-    const KRVSharingPlugin* plugin = load(*found);
-    return plugin ? plugin->secretSettingKeys() : QStringList();
+    return answer<QStringList>(
+        identifier,
+        [](const QJsonObject& catalogue) { return strings(catalogue.value(kSecretKeysKey)); },
+        [](const KRVSharingPlugin& plugin) { return plugin.secretSettingKeys(); });
 }
 
 QVariantMap KRVSharingPluginManager::defaultSettingsForIdentifier(const QString& identifier) const {

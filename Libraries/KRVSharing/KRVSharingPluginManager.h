@@ -60,6 +60,10 @@ private:
     };
     Bundle* bundle(const QString& identifier) const;
     KRVSharingPlugin* load(Bundle& bundle) const;
+    // The catalogue's answer, or for a file without one the plug-in's own, loaded for it;
+    // empty for an unknown identifier or a plug-in that does not load.
+    template <typename T, typename FromCatalogue, typename FromPlugin>
+    T answer(const QString& identifier, FromCatalogue fromCatalogue, FromPlugin fromPlugin) const;
 
     QString m_path;
     QStringList m_order;
