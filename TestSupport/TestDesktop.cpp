@@ -13,10 +13,13 @@
 
 namespace TestSupport {
 
-PatternWindowProcess::PatternWindowProcess(const QStringList& arguments)
+PatternWindowProcess::PatternWindowProcess(const QStringList& arguments,
+                                           std::function<void()> inChild)
     : m_process(std::make_unique<QProcess>()),
       m_wantsMenu(arguments.contains(QStringLiteral("--menu"))) {
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (inChild)
+        m_process->setChildProcessModifier(std::move(inChild));
     m_process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/PatternWindow"),
                      arguments);
 }

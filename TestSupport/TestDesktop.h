@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace TestSupport {
@@ -28,10 +29,13 @@ inline const QColor kCursorBottom(0, 255, 255);
 } // namespace Pattern
 
 // One PatternWindow process, started with `arguments` (see PatternWindow.cpp), and ended
-// by its own id when the object goes.
+// by its own id when the object goes. `inChild` runs in the new process before the program
+// starts (a process group of its own for a window the test stops); only calls safe between
+// fork and exec.
 class PatternWindowProcess {
 public:
-    explicit PatternWindowProcess(const QStringList& arguments = {});
+    explicit PatternWindowProcess(const QStringList& arguments = {},
+                                  std::function<void()> inChild = {});
     ~PatternWindowProcess();
     PatternWindowProcess(const PatternWindowProcess&) = delete;
     PatternWindowProcess& operator=(const PatternWindowProcess&) = delete;

@@ -80,6 +80,13 @@ bool mapsFile(qint64 pid, const QByteArray& part) {
     return false;
 }
 
+char processState(qint64 pid) {
+    // The name in parentheses may itself hold ") ": the state follows the last one.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(") ");
+    return close < 0 || close + 2 >= stat.size() ? 0 : stat.at(close + 2);
+}
+
 void writeFile(const QString& path, const QByteArray& data) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();

@@ -51,6 +51,9 @@ QByteArray readFile(const QString& path);
 // Whether process `pid` maps a file whose path holds `part` ("libtesseract", "/DefaultPlugins/"):
 // what a program loads only at a feature's first use is checked before and after that use.
 bool mapsFile(qint64 pid, const QByteArray& part);
+// Process `pid`'s state as /proc has it ('R', 'S', 'T' for stopped, 'Z' for ended and not yet
+// reaped, …); 0 once it is gone.
+char processState(qint64 pid);
 void writeFile(const QString& path, const QByteArray& data);
 
 // The desktop's opener as the test has it, for the programs it starts from now on: an

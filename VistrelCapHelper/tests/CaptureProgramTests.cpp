@@ -896,7 +896,10 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     setShared(QStringLiteral("editAfterCapture"), true);
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QDir(autosave).removeRecursively();
-    EditorProcess editor({});
+    // A process group of its own: a stopped member of an orphaned group gets SIGHUP, so the
+    // stopped editor would die, with this program, if the shell that started the test leaves
+    // while it is stopped.
+    EditorProcess editor({}, false, false, [] { ::setpgid(0, 0); });
     const quint32 window = editorWindowOnTheSecondMonitor(editor);
     ASSERT_NE(window, 0u) << "the editor's window";
     before = grabWithPointerAt({480, 330});
@@ -907,6 +910,8 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
     // Written before the editor is told, and still there when the editor dies.
     ASSERT_TRUE(onePendingCaptureWithin(20s)) << "no capture was written";
+    // Still stopped, so it is this kill that ends it, not a hang-up that let it run on first.
+    EXPECT_EQ(TestSupport::processState(killed), 'T');
     ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
     ASSERT_TRUE(editor.process().waitForFinished(5000));
     EXPECT_EQ(pendingCaptures().size(), 1);
@@ -1449,9 +1454,13 @@ namespace {
 // A PatternWindow with a scroll area in its lower half, right of the scene's window; the
 // scroll area and the pattern above it in root pixels.
 struct ScrollScene {
-    TestSupport::PatternWindowProcess window{{QStringLiteral("--scroll"),
-                                              QStringLiteral("--geometry"),
-                                              QStringLiteral("300x400+700+150")}};
+    // `inChild` as PatternWindowProcess takes it: a case that stops the window puts it in a
+    // process group of its own.
+    explicit ScrollScene(std::function<void()> inChild = {})
+        : window({QStringLiteral("--scroll"), QStringLiteral("--geometry"),
+                  QStringLiteral("300x400+700+150")},
+                 std::move(inChild)) {}
+    TestSupport::PatternWindowProcess window;
     bool shown = window.waitUntilShown();
     TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
     QRect area() const {
@@ -1514,7 +1523,10 @@ TEST_F(CaptureProgram, WithoutAccessibilityAClickOverAScrollAreaTakesTheWholeWin
 }
 
 TEST_F(CaptureProgram, AStoppedProgramCostsEachPollAtMostHalfASecondAndItsWindowIsTaken) {
-    ScrollScene scroll;
+    // A process group of its own: a stopped member of an orphaned group gets SIGHUP, so the
+    // stopped window would die, with this program, if the shell that started the test leaves
+    // while it is stopped.
+    ScrollScene scroll([] { ::setpgid(0, 0); });
     ASSERT_TRUE(scroll.shown);
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     ASSERT_EQ(::kill(pid_t(scroll.window.pid()), SIGSTOP), 0);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace Platform::Accessibility;
 using namespace std::chrono_literals;
@@ -27,7 +28,10 @@ const QStringList kArguments{QStringLiteral("--scroll"), QStringLiteral("--menub
                              QStringLiteral("--geometry"), QStringLiteral("300x400+100+100")};
 
 struct AtspiFixture : ::testing::Test {
-    TestSupport::PatternWindowProcess window{kArguments};
+    // A process group of its own: a stopped member of an orphaned group gets SIGHUP, so the
+    // window one case stops would die, with this program, if the shell that started the test
+    // leaves while it is stopped.
+    TestSupport::PatternWindowProcess window{kArguments, [] { ::setpgid(0, 0); }};
     AtspiAccessibilityService service;
     TestSupport::WindowGeometry client;
 
