@@ -1678,11 +1678,8 @@ TEST(HelperTray, QuitDuringARecordingAsksAndOnlyQuitAnywayEndsTheHelperAndDelete
     EXPECT_GT(recorder, 0);
     // Gone, or ended and not yet reaped by whoever inherited it.
     const auto recorderGone = [&] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(recorder));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray line = stat.readAll();
-        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+        const char state = TestSupport::processState(recorder);
+        return state == 0 || state == 'Z';
     };
 
     // The capture window's options pop-over, and its Quit.
