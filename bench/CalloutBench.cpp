@@ -1,9 +1,12 @@
 // Laying out and drawing 200 callouts with text and a tail on a 1600 x 1200 picture: target
-// under 50 ms for the whole set. Every pass builds each callout's outline (body and tail
-// united) and its text document anew. The editor draws as one task on the global pool
-// (DrawingFrame::runOnPool), and so do the cases; the same drawing on the calling thread shows
-// what that avoids (off the pool, Qt's raster engine hands each fill of many spans to the
-// pool's threads and waits for them).
+// under 50 ms for the whole set. Every pass builds each callout's text document anew; the
+// united outline (body and tails) is kept by the callout and its stroke by the drawer until
+// they change, as in the editor, which moreover keeps each object's finished picture between
+// frames (PictureCache): a pass here is what a first frame, a zoom step or an export costs.
+// The largest share of a pass is Qt's fill of that kept stroke, not the text layout. The
+// editor draws as one task on the global pool (DrawingFrame::runOnPool), and so do the cases;
+// the same drawing on the calling thread shows what that avoids (off the pool, Qt's raster
+// engine hands each fill of many spans to the pool's threads and waits for them).
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/CalloutGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -66,8 +69,8 @@ BENCHMARK(BM_LayOutAndDraw200Callouts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The callouts' own share of a pass: the united outlines, the text rectangles and the text
-// layout, without the drawing context's layers and shadows.
+// The callouts' own share of a pass: the united outlines (kept after the first pass), the text
+// rectangles and the text layout, without the drawing context's layers and shadows.
 void BM_OutlineAndLayOut200Callouts(benchmark::State& state) {
     ensureApplication();
     const auto callouts = benchCallouts(state.range(0) != 0);
