@@ -49,9 +49,8 @@ struct MobileSharingLoad {
         if (started)
             return true;
         using Start = void (*)(const MobileSharingHooks*);
-        const auto entry = reinterpret_cast<Start>(
-            Platform::PlugIns::resolve(QLatin1String(MobileSharingPlugIn::kPlugInFileName),
-                                       MobileSharingPlugIn::kStartSymbol));
+        const auto entry = Platform::PlugIns::resolveAs<Start>(
+            QLatin1String(MobileSharingPlugIn::kPlugInFileName), MobileSharingPlugIn::kStartSymbol);
         if (!entry)
             return false;
         entry(&hooks);
@@ -60,8 +59,8 @@ struct MobileSharingLoad {
     }
     void call(const char* symbol) {
         using Entry = void (*)();
-        if (const auto entry = reinterpret_cast<Entry>(Platform::PlugIns::resolve(
-                QLatin1String(MobileSharingPlugIn::kPlugInFileName), symbol)))
+        if (const auto entry = Platform::PlugIns::resolveAs<Entry>(
+                QLatin1String(MobileSharingPlugIn::kPlugInFileName), symbol))
             entry();
     }
 };
@@ -83,8 +82,8 @@ public:
 // The cameras through the media plug-in, loaded at the first camera surface.
 std::unique_ptr<WebcamFrameSource> makeWebcamFrameSource() {
     using Factory = WebcamFrameSource* (*)();
-    const auto factory = reinterpret_cast<Factory>(Platform::PlugIns::resolve(
-        QLatin1String(HelperMediaPlugIn::kPlugInFileName), HelperMediaPlugIn::kWebcamSourceSymbol));
+    const auto factory = Platform::PlugIns::resolveAs<Factory>(
+        QLatin1String(HelperMediaPlugIn::kPlugInFileName), HelperMediaPlugIn::kWebcamSourceSymbol);
     std::unique_ptr<WebcamFrameSource> cameras(factory ? factory() : nullptr);
     if (!cameras)
         cameras = std::make_unique<NoWebcams>();
@@ -186,9 +185,8 @@ int runCaptureHelperProgram(int argc, char** argv, const HelperProgramSetup& set
     // The webcam picture's countdown and shutter are heard when a sound server answers.
     CameraCaptureWindowController::setSoundPlayer([](const QString& name) {
         using Play = void (*)(const QString&);
-        static const auto play = reinterpret_cast<Play>(
-            Platform::PlugIns::resolve(QLatin1String(HelperMediaPlugIn::kPlugInFileName),
-                                       HelperMediaPlugIn::kPlaySoundSymbol));
+        static const auto play = Platform::PlugIns::resolveAs<Play>(
+            QLatin1String(HelperMediaPlugIn::kPlugInFileName), HelperMediaPlugIn::kPlaySoundSymbol);
         if (play)
             play(name);
     });

@@ -32,8 +32,8 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     if (!factory) {
         // Made at the first web-page capture, not at the launch of every helper.
         Platform::Application::ensureSharedGraphicsContext();
-        factory = reinterpret_cast<Factory>(
-            Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kFactorySymbol));
+        factory =
+            Platform::PlugIns::resolveAs<Factory>(QLatin1String(kPlugInFileName), kFactorySymbol);
         if (!factory)
             return nullptr;
     }

@@ -8,8 +8,8 @@ std::shared_ptr<ScrollingStitch> makeStitch(bool expectConsistentTranslations, i
                                             ScrollingStitch::FrameStore store) {
     using Make =
         void (*)(bool, int, ScrollingStitch::FrameStore, std::shared_ptr<ScrollingStitch>*);
-    static const auto make = reinterpret_cast<Make>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kMakeStitchSymbol));
+    static const auto make =
+        Platform::PlugIns::resolveAs<Make>(QLatin1String(kPlugInFileName), kMakeStitchSymbol);
     std::shared_ptr<ScrollingStitch> stitch;
     if (make)
         make(expectConsistentTranslations, threadCount, store, &stitch);
@@ -18,8 +18,8 @@ std::shared_ptr<ScrollingStitch> makeStitch(bool expectConsistentTranslations, i
 
 int phaseCorrelationShift(const QImage& before, const QImage& after, bool vertical) {
     using Shift = int (*)(const QImage*, const QImage*, bool);
-    static const auto shift = reinterpret_cast<Shift>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kShiftSymbol));
+    static const auto shift =
+        Platform::PlugIns::resolveAs<Shift>(QLatin1String(kPlugInFileName), kShiftSymbol);
     return shift ? shift(&before, &after, vertical) : 0;
 }
 

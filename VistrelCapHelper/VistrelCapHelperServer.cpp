@@ -85,9 +85,9 @@ void CapHelperPrefsHelper::registerDefaultAudioDevice(std::function<void()> done
     // A connection to the sound server costs time the main thread must not wait.
     Platform::DispatchQueue::global()->async([done = std::move(done)]() mutable {
         using Ask = bool (*)(QString*);
-        const auto ask = reinterpret_cast<Ask>(
-            Platform::PlugIns::resolve(QLatin1String(DeferredMediaDeviceSource::kPlugInFileName),
-                                       DeferredMediaDeviceSource::kDefaultMicrophoneSymbol));
+        const auto ask = Platform::PlugIns::resolveAs<Ask>(
+            QLatin1String(DeferredMediaDeviceSource::kPlugInFileName),
+            DeferredMediaDeviceSource::kDefaultMicrophoneSymbol);
         QString name;
         const bool found = ask && ask(&name);
         Platform::DispatchQueue::main()->async([found, name, done = std::move(done)] {

@@ -37,8 +37,8 @@ Platform::Error httpError(int status, const QJsonValue& body) {
 std::shared_ptr<Task> send(Request request, Completion completion, UploadProgress progress) {
     using Send =
         void (*)(Request*, Completion*, UploadProgress*, qint64, qint64, std::shared_ptr<Task>*);
-    static const auto sendThroughPlugIn = reinterpret_cast<Send>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelKRVNetworkSend"));
+    static const auto sendThroughPlugIn =
+        Platform::PlugIns::resolveAs<Send>(QLatin1String(kPlugInFileName), "vistrelKRVNetworkSend");
     if (!sendThroughPlugIn) {
         if (completion)
             Platform::DispatchQueue::global()->async([completion] {
@@ -58,8 +58,8 @@ std::shared_ptr<Task> send(Request request, Completion completion, UploadProgres
 
 int systemReachability() {
     using Reachability = int (*)();
-    static const auto reachability = reinterpret_cast<Reachability>(Platform::PlugIns::resolve(
-        QLatin1String(kPlugInFileName), "vistrelKRVNetworkReachability"));
+    static const auto reachability = Platform::PlugIns::resolveAs<Reachability>(
+        QLatin1String(kPlugInFileName), "vistrelKRVNetworkReachability");
     return reachability ? reachability() : 0;
 }
 

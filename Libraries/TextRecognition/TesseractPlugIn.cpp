@@ -14,8 +14,8 @@ constexpr const char* kPlugInFileName = "TextRecognitionTesseract.so";
 
 std::unique_ptr<RecognitionBackend> makeTesseractBackend() {
     using Make = RecognitionBackend* (*)();
-    static const auto make = reinterpret_cast<Make>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelMakeTesseractBackend"));
+    static const auto make = Platform::PlugIns::resolveAs<Make>(QLatin1String(kPlugInFileName),
+                                                                "vistrelMakeTesseractBackend");
     return std::unique_ptr<RecognitionBackend>(make ? make() : nullptr);
 }
 

@@ -38,8 +38,8 @@ private:
 AccessibilityService& AccessibilityService::system() {
     static AccessibilityService* const service = [] {
         using Shared = AccessibilityService* (*)();
-        const auto shared = reinterpret_cast<Shared>(
-            PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelSharedAccessibilityService"));
+        const auto shared = PlugIns::resolveAs<Shared>(QLatin1String(kPlugInFileName),
+                                                       "vistrelSharedAccessibilityService");
         return shared ? shared() : new AbsentAccessibilityService();
     }();
     return *service;

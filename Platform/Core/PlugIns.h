@@ -12,4 +12,9 @@ namespace Platform::PlugIns {
 // load or lacks the function.
 QFunctionPointer resolve(const QString& fileName, const char* symbol);
 
+// The same function as the pointer-to-function type its caller declares for it.
+template <typename Function> Function resolveAs(const QString& fileName, const char* symbol) {
+    return reinterpret_cast<Function>(resolve(fileName, symbol));
+}
+
 } // namespace Platform::PlugIns

@@ -45,9 +45,9 @@ ScreenCastGrabber::connect(std::shared_ptr<ScreenCastSession> session, bool draw
     if (fd < 0)
         return failed(remoteError.message);
     using Open = void* (*)(ScreenCastFrames*, int, quint32, QString*);
-    const auto open = reinterpret_cast<Open>(
-        PlugIns::resolve(QLatin1String(ScreenCastStreamPlugIn::kPlugInFileName),
-                         ScreenCastStreamPlugIn::kOpenSymbol));
+    const auto open =
+        PlugIns::resolveAs<Open>(QLatin1String(ScreenCastStreamPlugIn::kPlugInFileName),
+                                 ScreenCastStreamPlugIn::kOpenSymbol);
     if (!open) {
         ::close(fd);
         return failed(QStringLiteral("its plug-in is missing"));
@@ -66,9 +66,9 @@ ScreenCastGrabber::~ScreenCastGrabber() {
         return;
     using Close = void (*)(void*);
     // The plug-in is loaded: it made the stream.
-    if (const auto close = reinterpret_cast<Close>(
-            PlugIns::resolve(QLatin1String(ScreenCastStreamPlugIn::kPlugInFileName),
-                             ScreenCastStreamPlugIn::kCloseSymbol)))
+    if (const auto close =
+            PlugIns::resolveAs<Close>(QLatin1String(ScreenCastStreamPlugIn::kPlugInFileName),
+                                      ScreenCastStreamPlugIn::kCloseSymbol))
         close(m_stream);
 }
 

@@ -19,8 +19,8 @@ bool HeifReader::recognises(const QByteArray& data) {
     if (data.size() < 12 || std::memcmp(data.constData() + 4, "ftyp", 4) != 0)
         return false;
     using Recognises = bool (*)(const QByteArray*);
-    static const auto check = reinterpret_cast<Recognises>(
-        PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelHeifRecognises"));
+    static const auto check =
+        PlugIns::resolveAs<Recognises>(QLatin1String(kPlugInFileName), "vistrelHeifRecognises");
     return check && check(&data);
 }
 
@@ -28,7 +28,7 @@ std::optional<ImageCodecs::Decoded> HeifReader::read(const QByteArray& data, boo
                                                      Error* error) {
     using Read = bool (*)(const QByteArray*, bool, ImageCodecs::Decoded*, Error*);
     static const auto decode =
-        reinterpret_cast<Read>(PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelHeifRead"));
+        PlugIns::resolveAs<Read>(QLatin1String(kPlugInFileName), "vistrelHeifRead");
     if (!decode) {
         ImageCodecs::failWith(error, ImageCodecs::UnknownFormat,
                               QStringLiteral("HEIF images cannot be read here: the HEIF codec "

@@ -34,8 +34,8 @@ constexpr double kMetresPerInch = 0.0254;
 // them.
 constexpr const char* kTiffJpeg2000PlugIn = "PlatformTiffJpeg2000Codec.so";
 
-QFunctionPointer tiffJpeg2000Function(const char* symbol) {
-    return PlugIns::resolve(QLatin1String(kTiffJpeg2000PlugIn), symbol);
+template <typename Function> Function tiffJpeg2000Function(const char* symbol) {
+    return PlugIns::resolveAs<Function>(QLatin1String(kTiffJpeg2000PlugIn), symbol);
 }
 
 QString plugInMissing(const char* format) {
@@ -48,7 +48,7 @@ std::optional<ImageCodecs::Decoded> readThroughPlugIn(const char* symbol, const 
                                                       const QByteArray& data, bool pixels,
                                                       Error* error) {
     using Read = bool (*)(const QByteArray*, bool, ImageCodecs::Decoded*, Error*);
-    const auto read = reinterpret_cast<Read>(tiffJpeg2000Function(symbol));
+    const auto read = tiffJpeg2000Function<Read>(symbol);
     if (!read) {
         ImageCodecs::failWith(error, ImageCodecs::UnknownFormat, plugInMissing(format));
         return std::nullopt;
@@ -362,7 +362,7 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
             return {};
         }
         using Write = bool (*)(const QImage*, double, double, int, QByteArray*, Error*);
-        const auto write = reinterpret_cast<Write>(tiffJpeg2000Function("vistrelTiffWrite"));
+        const auto write = tiffJpeg2000Function<Write>("vistrelTiffWrite");
         const QImage image = straight();
         QByteArray written;
         if (!write)
@@ -374,7 +374,7 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
     case BitmapFileType::JPEG2000: {
         using Write = bool (*)(const QImage*, double, double, const std::optional<double>*,
                                QByteArray*, Error*);
-        const auto write = reinterpret_cast<Write>(tiffJpeg2000Function("vistrelJpeg2000Write"));
+        const auto write = tiffJpeg2000Function<Write>("vistrelJpeg2000Write");
         const QImage image = straight();
         QByteArray written;
         if (!write)

@@ -33,21 +33,21 @@ std::shared_ptr<DispatchQueue> keyringQueue() {
     return queue;
 }
 
-QFunctionPointer serviceFunction(const char* symbol) {
-    return PlugIns::resolve(QLatin1String(kPlugInFileName), symbol);
+template <typename Function> Function serviceFunction(const char* symbol) {
+    return PlugIns::resolveAs<Function>(QLatin1String(kPlugInFileName), symbol);
 }
 
 // Without the plug-in the keyring cannot be reached from here: what a missing service answers.
 bool storeInService(const QString& name, const QByteArray& secret, const QString& label,
                     Error* error) {
     using Store = bool (*)(const QString*, const QByteArray*, const QString*, Error*);
-    static const auto store = reinterpret_cast<Store>(serviceFunction("vistrelSecretStore"));
+    static const auto store = serviceFunction<Store>("vistrelSecretStore");
     return store ? store(&name, &secret, &label, error) : unavailable(error);
 }
 
 std::optional<QByteArray> loadFromService(const QString& name, Error* error) {
     using Load = bool (*)(const QString*, std::optional<QByteArray>*, Error*);
-    static const auto load = reinterpret_cast<Load>(serviceFunction("vistrelSecretLoad"));
+    static const auto load = serviceFunction<Load>("vistrelSecretLoad");
     std::optional<QByteArray> secret;
     if (!load)
         unavailable(error);
@@ -58,7 +58,7 @@ std::optional<QByteArray> loadFromService(const QString& name, Error* error) {
 
 bool removeFromService(const QString& name, Error* error) {
     using Remove = bool (*)(const QString*, Error*);
-    static const auto remove = reinterpret_cast<Remove>(serviceFunction("vistrelSecretRemove"));
+    static const auto remove = serviceFunction<Remove>("vistrelSecretRemove");
     return remove ? remove(&name, error) : unavailable(error);
 }
 

@@ -40,8 +40,8 @@ const CodecCalls kUnavailable{
 const CodecCalls& codecs() {
     static const CodecCalls* calls = [] {
         using Table = const CodecCalls* (*)();
-        const auto table = reinterpret_cast<Table>(
-            PlugIns::resolve(QLatin1String(kCodecsPlugInFileName), kCodecsSymbol));
+        const auto table =
+            PlugIns::resolveAs<Table>(QLatin1String(kCodecsPlugInFileName), kCodecsSymbol);
         if (const CodecCalls* found = table ? table() : nullptr)
             return found;
         log(QStringLiteral("Movies can be neither read nor written without %@"),

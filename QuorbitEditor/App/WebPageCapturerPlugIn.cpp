@@ -9,8 +9,8 @@ const WebPageCapturerPlugIn* WebPageCapturerPlugIn::load() {
     if (!entryPoints) {
         // Made at the first web-page capture, not at every start of the editor.
         Platform::Application::ensureSharedGraphicsContext();
-        const auto entry = reinterpret_cast<Entry>(
-            Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kEntrySymbol));
+        const auto entry =
+            Platform::PlugIns::resolveAs<Entry>(QLatin1String(kPlugInFileName), kEntrySymbol);
         if (entry)
             entryPoints = entry();
     }

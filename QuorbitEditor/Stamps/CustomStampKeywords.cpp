@@ -37,8 +37,8 @@ constexpr const char* kPlugInFileName = "QuorbitStampPdfTags.so";
 std::optional<std::optional<QString>> pdfKeywords(const QString& path, QByteArray* bytes,
                                                   QString* failure) {
     using Read = int (*)(const QByteArray*, const QByteArray*, QString*, QString*);
-    static const auto read = reinterpret_cast<Read>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelStampPdfKeywords"));
+    static const auto read = Platform::PlugIns::resolveAs<Read>(QLatin1String(kPlugInFileName),
+                                                                "vistrelStampPdfKeywords");
     const auto data = Platform::FileSystem::readRegularFile(path, kMaxPdfBytes);
     if (!data)
         return std::nullopt;
@@ -169,8 +169,8 @@ bool CustomStampKeywords::applyPdfTags(const QString& path, const QStringList& t
         return true;
     using Write =
         bool (*)(const QByteArray*, const QByteArray*, const QString*, QByteArray*, QString*);
-    static const auto write = reinterpret_cast<Write>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelStampPdfWithKeywords"));
+    static const auto write = Platform::PlugIns::resolveAs<Write>(QLatin1String(kPlugInFileName),
+                                                                  "vistrelStampPdfWithKeywords");
     const QByteArray name = path.toUtf8();
     const QString joined = terms.join(QLatin1String(kSeparator));
     QByteArray written;

@@ -43,8 +43,8 @@ bool DeferredMediaDeviceSource::hasMonitorSource() const {
 DeviceSource& DeferredMediaDeviceSource::source() const {
     if (!m_source) {
         using Factory = DeviceSource* (*)();
-        const auto factory = reinterpret_cast<Factory>(
-            Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kFactorySymbol));
+        const auto factory =
+            Platform::PlugIns::resolveAs<Factory>(QLatin1String(kPlugInFileName), kFactorySymbol);
         m_source.reset(factory ? factory() : nullptr);
         if (!m_source)
             m_source = DeviceSource::makeEmpty();

@@ -6,8 +6,8 @@
 
 QImage MovieFrameReader::firstFrame(const QString& path) {
     using Read = void (*)(const QString*, QImage*);
-    static const auto read = reinterpret_cast<Read>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelReadMovieFirstFrame"));
+    static const auto read = Platform::PlugIns::resolveAs<Read>(QLatin1String(kPlugInFileName),
+                                                                "vistrelReadMovieFirstFrame");
     QImage frame;
     if (read)
         read(&path, &frame);
@@ -16,8 +16,8 @@ QImage MovieFrameReader::firstFrame(const QString& path) {
 
 std::optional<double> MovieFrameReader::durationInSeconds(const QString& path) {
     using Read = bool (*)(const QString*, double*);
-    static const auto read = reinterpret_cast<Read>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelReadMovieDuration"));
+    static const auto read = Platform::PlugIns::resolveAs<Read>(QLatin1String(kPlugInFileName),
+                                                                "vistrelReadMovieDuration");
     double seconds = 0;
     if (read && read(&path, &seconds))
         return seconds;
@@ -27,8 +27,8 @@ std::optional<double> MovieFrameReader::durationInSeconds(const QString& path) {
 std::optional<MovieFrameReader::Frames> MovieFrameReader::allFrames(const QString& path,
                                                                     qint64 byteLimit) {
     using Read = bool (*)(const QString*, qint64, QList<QImage>*, QList<int>*);
-    static const auto read = reinterpret_cast<Read>(
-        Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelReadMovieAllFrames"));
+    static const auto read = Platform::PlugIns::resolveAs<Read>(QLatin1String(kPlugInFileName),
+                                                                "vistrelReadMovieAllFrames");
     Frames frames;
     if (read && read(&path, byteLimit, &frames.images, &frames.milliseconds))
         return frames;

@@ -7,8 +7,8 @@ void MP4TrackRemovingWriter::writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFil
     const QString& input, const QString& output, std::function<void(bool success)> completion) {
     using Write = bool (*)(const QString*, const QString*);
     // Resolved on the caller's thread: the plug-in loads once, before any worker needs it.
-    static const auto write = reinterpret_cast<Write>(Platform::PlugIns::resolve(
-        QLatin1String(kPlugInFileName), "vistrelWriteMovieKeepingFirstAudioTrack"));
+    static const auto write = Platform::PlugIns::resolveAs<Write>(
+        QLatin1String(kPlugInFileName), "vistrelWriteMovieKeepingFirstAudioTrack");
     Platform::DispatchQueue::global()->async([input, output, completion = std::move(completion)] {
         const bool written = write && write(&input, &output);
         Platform::DispatchQueue::main()->async([completion, written] {
