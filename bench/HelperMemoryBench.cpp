@@ -467,6 +467,14 @@ void BM_EditorIdleWithNoDocument(benchmark::State& state) {
             editor.waitForFinished(5000);
         }
         EditorProcess::waitForTheHelperToLeave();
+        // The shared setting that keeps the helper running after its editor is on once the
+        // helper alone has run (the cases before this one), so the helper this editor started
+        // stays and holds the name the next case's helper needs: it is ended here.
+        if (const qint64 left = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) {
+            ::kill(pid_t(left), SIGTERM);
+            waitFor([] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) == 0; },
+                    20000);
+        }
     }
 }
 
