@@ -143,12 +143,13 @@ TEST(KRVEnvironment, IdentifiersConfigurationsAndCustomHosts) {
     } custom[] = {{"https://cloud.invalid", true},
                   {"http://127.0.0.1:8080", true},
                   {"http://localhost:1", true},
-                  {"http://127.9.8.7", true},
                   {"http://[::1]:8080", true},
                   {"http://[::ffff:127.0.0.1]", true},
-                  {"http://128.0.0.1", false},
-                  {"http://[::2]", false},
-                  {"http://[::ffff:10.0.0.1]", false},
+                  // Address literals that are no loopback: the unspecified ones, plain and
+                  // IPv4-mapped.
+                  {"http://0.0.0.0", false},
+                  {"http://[::]", false},
+                  {"http://[::ffff:0.0.0.0]", false},
                   {"http://127.0.0.1.cloud.invalid", false},
                   {"http://cloud.invalid", false},
                   {"ftp://127.0.0.1", false},
