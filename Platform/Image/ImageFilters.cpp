@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Platform::ImageFilters {
@@ -844,9 +845,14 @@ namespace {
 // compositeOverShadow; `hidden`, when not empty, holds for each of the shadow's rows the
 // columns the layer's opaque pixels cover, where the shadow was not worked out: there the
 // layer's pixels go down as they are, which is what source-over of an opaque pixel gives.
+// The destination's rows go in bands of at least `minBand` rows, and `beforeRows(top,
+// bottom)` runs on each band's thread just before its rows [top, bottom) are put down: the
+// shadow's own rows can be worked out there, while they are still in that core's cache, in
+// the same hand-off to OpenCV's threads (whose workers spin on after each one).
+template <typename BeforeRows>
 void composeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
                        const QImage& layer, const QRect& source, const QPoint& layerOrigin,
-                       const std::vector<Span>& hidden) {
+                       const std::vector<Span>& hidden, int minBand, const BeforeRows& beforeRows) {
     if (destination.isNull() || destination.format() != kFormat)
         return;
     const QRect bounds = destination.rect();
@@ -926,18 +932,23 @@ void composeOverShadow(QImage& destination, const QImage& shadow, const QPoint& 
                 overRow(l + bothRight + 1, line + bothRight + 1, layerArea.right() - bothRight);
         }
     };
+    const auto band = [&](int top, int bottom) {
+        beforeRows(top, bottom);
+        rowsOf(top, bottom);
+    };
     constexpr qint64 kBandPixels = qint64(1) << 18;
-    const int bands = int(std::clamp<qint64>(
-        std::min<qint64>(qint64(area.width()) * area.height() / kBandPixels, area.height() / 16), 1,
-        4 * cv::getNumThreads()));
+    const int bands =
+        int(std::clamp<qint64>(std::min<qint64>(qint64(area.width()) * area.height() / kBandPixels,
+                                                area.height() / minBand),
+                               1, 4 * cv::getNumThreads()));
     if (bands <= 1) {
-        rowsOf(area.top(), area.bottom() + 1);
+        band(area.top(), area.bottom() + 1);
         return;
     }
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int band = range.start; band < range.end; ++band)
-            rowsOf(area.top() + int(qint64(area.height()) * band / bands),
-                   area.top() + int(qint64(area.height()) * (band + 1) / bands));
+        for (int b = range.start; b < range.end; ++b)
+            band(area.top() + int(qint64(area.height()) * b / bands),
+                 area.top() + int(qint64(area.height()) * (b + 1) / bands));
     });
 }
 
@@ -945,10 +956,70 @@ void composeOverShadow(QImage& destination, const QImage& shadow, const QPoint& 
 
 void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
                          const QImage& layer, const QRect& source, const QPoint& layerOrigin) {
-    composeOverShadow(destination, shadow, shadowOrigin, layer, source, layerOrigin, {});
+    composeOverShadow(destination, shadow, shadowOrigin, layer, source, layerOrigin, {}, 16,
+                      [](int, int) {});
 }
 
 namespace {
+
+// A shadow checked and ready to cast: the image it goes into (the object grown by the blur's
+// margin on every side, not yet written), where that lies against the object, and the blur.
+struct ShadowCast {
+    QImage result;
+    QPoint at;
+    int margin = 0;
+    double sigma = 0;
+    std::array<QRgb, 256> tint{};
+    // Only the narrow blur leaves out what is hidden: the wide one blurs the whole mask at once.
+    bool narrow() const { return reductionFactor(sigma) == 1 && sigma > 0.0; }
+};
+
+// Nothing when the shadow cannot be cast.
+std::optional<ShadowCast> prepareShadow(const QImage& object, const Shadow& shadow, double scale) {
+    const QPointF offset = shadow.offset();
+    double blurRadius = shadow.blurRadius();
+    if (object.isNull() || !std::isfinite(scale) || scale <= 0.0 || !std::isfinite(offset.x()) ||
+        !std::isfinite(offset.y()) || !std::isfinite(blurRadius))
+        return std::nullopt;
+    blurRadius = std::max(0.0, blurRadius);
+    ShadowCast cast;
+    cast.sigma = blurRadius * scale / 2.0;
+    const double dx = offset.x() * scale;
+    const double dy = -offset.y() * scale; // y-up offset on a y-down canvas
+    if (!sigmaAllowed(cast.sigma) || std::abs(dx) > Limits::kMaxImageSide ||
+        std::abs(dy) > Limits::kMaxImageSide)
+        return std::nullopt;
+
+    cast.margin = blurMargin(cast.sigma);
+    const std::int64_t width = std::int64_t(object.width()) + 2LL * cast.margin;
+    const std::int64_t height = std::int64_t(object.height()) + 2LL * cast.margin;
+    if (!canvasAllowed(width, height))
+        return std::nullopt;
+    cast.result = QImage(int(width), int(height), kFormat);
+    if (cast.result.isNull())
+        return std::nullopt;
+    cast.tint = shadowTint(shadow.effectiveColor().toQColor().rgba());
+    cast.at = QPoint(int(std::lround(dx)) - cast.margin, int(std::lround(dy)) - cast.margin);
+    return cast;
+}
+
+// For each row of the cast, the columns that lie under the object's opaque stretch there.
+std::vector<Span> hiddenColumns(const ShadowCast& cast, const std::vector<Span>& opaque) {
+    const int width = cast.result.width(), height = cast.result.height();
+    const int objectHeight = int(opaque.size());
+    // Canvas pixel (x, y) lies under the object's pixel at + (x, y).
+    std::vector<Span> hidden(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int row = y + cast.at.y();
+        if (row < 0 || row >= objectHeight)
+            continue;
+        const Span run = opaque[size_t(row)];
+        if (!run.empty())
+            hidden[size_t(y)] = {std::max(0, run.first - cast.at.x()),
+                                 std::min(width - 1, run.last - cast.at.x())};
+    }
+    return hidden;
+}
 
 // The shadow pass; with `opaque` (for each row of the object, columns that are all opaque),
 // the canvas pixels those hide once the object lies over its shadow are left unset, and
@@ -957,57 +1028,23 @@ QImage castShadow(const QImage& object, const Shadow& shadow, double scale, QPoi
                   const std::vector<Span>* opaque, std::vector<Span>* hidden) {
     if (origin)
         *origin = QPoint();
-    const QPointF offset = shadow.offset();
-    double blurRadius = shadow.blurRadius();
-    if (object.isNull() || !std::isfinite(scale) || scale <= 0.0 || !std::isfinite(offset.x()) ||
-        !std::isfinite(offset.y()) || !std::isfinite(blurRadius))
+    std::optional<ShadowCast> cast = prepareShadow(object, shadow, scale);
+    if (!cast)
         return QImage();
-    blurRadius = std::max(0.0, blurRadius);
-    const double sigma = blurRadius * scale / 2.0;
-    const double dx = offset.x() * scale;
-    const double dy = -offset.y() * scale; // y-up offset on a y-down canvas
-    if (!sigmaAllowed(sigma) || std::abs(dx) > Limits::kMaxImageSide ||
-        std::abs(dy) > Limits::kMaxImageSide)
-        return QImage();
-
-    const int margin = blurMargin(sigma);
-    const std::int64_t width = std::int64_t(object.width()) + 2LL * margin;
-    const std::int64_t height = std::int64_t(object.height()) + 2LL * margin;
-    if (!canvasAllowed(width, height))
-        return QImage();
-    QImage result(int(width), int(height), kFormat);
-    if (result.isNull())
-        return QImage();
-
     const QImage source = premultiplied(object);
-    const std::array<QRgb, 256> tint = shadowTint(shadow.effectiveColor().toQColor().rgba());
-    const QPoint at(int(std::lround(dx)) - margin, int(std::lround(dy)) - margin);
-    // Only the narrow blur leaves out what is hidden: the wide one blurs the whole mask at once.
-    const bool narrow = reductionFactor(sigma) == 1 && sigma > 0.0;
     if (hidden)
         hidden->clear();
-    if (narrow && opaque && hidden && qsizetype(opaque->size()) == object.height()) {
-        // Canvas pixel (x, y) lies under the object's pixel at + (x, y).
-        hidden->assign(size_t(height), Span());
-        for (int y = 0; y < int(height); ++y) {
-            const int row = y + at.y();
-            if (row < 0 || row >= object.height())
-                continue;
-            const Span run = (*opaque)[size_t(row)];
-            if (!run.empty())
-                (*hidden)[size_t(y)] = {std::max(0, run.first - at.x()),
-                                        std::min(int(width) - 1, run.last - at.x())};
-        }
-    }
-    if (reductionFactor(sigma) == 1)
-        castNarrowShadow(source, sigma, margin, tint, result,
+    if (cast->narrow() && opaque && hidden && qsizetype(opaque->size()) == object.height())
+        *hidden = hiddenColumns(*cast, *opaque);
+    if (reductionFactor(cast->sigma) == 1)
+        castNarrowShadow(source, cast->sigma, cast->margin, cast->tint, cast->result,
                          hidden && !hidden->empty() ? hidden->data() : nullptr,
                          hidden && !hidden->empty() ? opaque->data() : nullptr);
     else
-        castWideShadow(source, sigma, margin, tint, result);
+        castWideShadow(source, cast->sigma, cast->margin, cast->tint, cast->result);
     if (origin)
-        *origin = at;
-    return result;
+        *origin = cast->at;
+    return cast->result;
 }
 
 // The longest stretch of fully opaque pixels in a row, looked for from every eighth pixel:
@@ -1102,14 +1139,34 @@ bool compositeOverOwnShadow(QImage& destination, const QImage& layer, const QRec
                     reinterpret_cast<const QRgb*>(part.constScanLine(y)), part.width());
         });
     }
-    QPoint origin;
-    std::vector<Span> hidden;
-    const QImage cast =
-        castShadow(part, shadow, scale, &origin, opaque.empty() ? nullptr : &opaque, &hidden);
-    if (cast.isNull())
+    if (opaque.empty()) {
+        QPoint origin;
+        const QImage cast = castShadow(part, shadow, scale, &origin, nullptr, nullptr);
+        if (cast.isNull())
+            return false;
+        composeOverShadow(destination, cast, layerOrigin + origin, part, part.rect(), layerOrigin,
+                          {}, 16, [](int, int) {});
+        return true;
+    }
+    std::optional<ShadowCast> cast = prepareShadow(part, shadow, scale);
+    if (!cast)
         return false;
-    composeOverShadow(destination, cast, layerOrigin + origin, part, part.rect(), layerOrigin,
-                      hidden);
+    const std::vector<Span> hidden = hiddenColumns(*cast, opaque);
+    // Each band of the destination casts the shadow's rows it puts down, and no others: rows
+    // the destination cuts off are never read.
+    const QPoint shadowOrigin = layerOrigin + cast->at;
+    uchar* out = cast->result.bits();
+    const qsizetype outStride = cast->result.bytesPerLine();
+    const int shadowRows = cast->result.height();
+    composeOverShadow(destination, cast->result, shadowOrigin, part, part.rect(), layerOrigin,
+                      hidden, std::max(64, 8 * cast->margin), [&](int top, int bottom) {
+                          const int from = std::max(0, top - shadowOrigin.y());
+                          const int to = std::min(shadowRows, bottom - shadowOrigin.y());
+                          if (from < to)
+                              castNarrowShadowRows(part, cast->sigma, cast->margin, cast->tint, out,
+                                                   outStride, from, to, hidden.data(),
+                                                   opaque.data());
+                      });
     return true;
 }
 

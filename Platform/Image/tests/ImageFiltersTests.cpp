@@ -314,7 +314,8 @@ TEST(CompositeOverShadow, GivesWhatThePainterGivesDrawingBothInTurn) {
 // pixels is never worked out: for an opaque picture, filled and ringed shapes with soft edges,
 // rows of several opaque stretches long and short, a translucent fill that hides nothing,
 // shadows falling beyond the blur's reach on every side, no blur and a wide one, a part of the
-// layer, a layer partly off the destination, and a picture large enough to be cast in bands.
+// layer, a layer partly off the destination, and a picture large enough to be cast in bands,
+// also one with holes reaching beyond the destination on every side.
 TEST(CompositeOverOwnShadow, GivesTheShadowPassPutDownUnderTheLayer) {
     const auto picture = [](int width, int height, int margin) {
         QImage layer = transparentImage(width, height);
@@ -348,6 +349,19 @@ TEST(CompositeOverOwnShadow, GivesTheShadowPassPutDownUnderTheLayer) {
     const QImage shape = painted(200, 150, QColor(40, 120, 220), QColor(200, 30, 30));
     const QImage translucent = painted(200, 150, QColor(40, 120, 220, 128), QColor(0, 0, 0, 0));
     const QImage large = picture(1000, 700, 16);
+    // Larger than the destination on every side, with clear holes, hard and soft edged, in
+    // its opaque body: the bands start and end within the shadow's rows, and rows split into
+    // stretches where the hidden columns stop.
+    QImage holed = picture(1300, 1000, 10);
+    {
+        QPainter painter(&holed);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRect(300, 0, 40, 1000), Qt::black);
+        painter.fillRect(QRect(0, 480, 1300, 3), Qt::black);
+        painter.drawEllipse(QRectF(700.4, 200.7, 180.2, 260.9));
+        painter.fillRect(QRectF(1000.5, 700.25, 90.5, 120.75), Qt::black);
+    }
     const QImage destination = randomPremultiplied(1100, 800, 3u);
     struct Case {
         const char* name;
@@ -392,6 +406,18 @@ TEST(CompositeOverOwnShadow, GivesTheShadowPassPutDownUnderTheLayer) {
          Shadow({-8, -8}, 5),
          1},
         {"large, in bands", large, large.rect(), {50, 50}, Shadow({5, -5}, 5), 1},
+        {"opaque with holes, beyond every edge, in bands",
+         holed,
+         holed.rect(),
+         {-90, -110},
+         Shadow({6, -7}, 5, grey),
+         1},
+        {"part of the holed picture, cut at the top",
+         holed,
+         QRect(250, 60, 900, 700),
+         {80, -40},
+         Shadow({-4, 9}, 4),
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
