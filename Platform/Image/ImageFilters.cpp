@@ -1003,22 +1003,27 @@ std::optional<ShadowCast> prepareShadow(const QImage& object, const Shadow& shad
     return cast;
 }
 
-// For each row of the cast, the columns that lie under the object's opaque stretch there.
-std::vector<Span> hiddenColumns(const ShadowCast& cast, const std::vector<Span>& opaque) {
-    const int width = cast.result.width(), height = cast.result.height();
-    const int objectHeight = int(opaque.size());
+// For the cast's rows [from, to), the columns that lie under the object's opaque stretch
+// there (`opaque` holds the object's rows, and must be filled for those rows lie under).
+void hiddenColumns(const ShadowCast& cast, const Span* opaque, int objectHeight, int from, int to,
+                   Span* hidden) {
+    const int width = cast.result.width();
     // Canvas pixel (x, y) lies under the object's pixel at + (x, y).
-    std::vector<Span> hidden(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
+    for (int y = from; y < to; ++y) {
         const int row = y + cast.at.y();
-        if (row < 0 || row >= objectHeight)
-            continue;
-        const Span run = opaque[size_t(row)];
-        if (!run.empty())
-            hidden[size_t(y)] = {std::max(0, run.first - cast.at.x()),
-                                 std::min(width - 1, run.last - cast.at.x())};
+        const Span run = row < 0 || row >= objectHeight ? Span() : opaque[row];
+        hidden[y] = run.empty() ? Span()
+                                : Span{std::max(0, run.first - cast.at.x()),
+                                       std::min(width - 1, run.last - cast.at.x())};
     }
-    return hidden;
+}
+
+// Casts the shadow into the prepared image, every row of it.
+void castWhole(const QImage& source, ShadowCast& cast, const Span* hidden, const Span* opaque) {
+    if (reductionFactor(cast.sigma) == 1)
+        castNarrowShadow(source, cast.sigma, cast.margin, cast.tint, cast.result, hidden, opaque);
+    else
+        castWideShadow(source, cast.sigma, cast.margin, cast.tint, cast.result);
 }
 
 // The shadow pass; with `opaque` (for each row of the object, columns that are all opaque),
@@ -1034,14 +1039,13 @@ QImage castShadow(const QImage& object, const Shadow& shadow, double scale, QPoi
     const QImage source = premultiplied(object);
     if (hidden)
         hidden->clear();
-    if (cast->narrow() && opaque && hidden && qsizetype(opaque->size()) == object.height())
-        *hidden = hiddenColumns(*cast, *opaque);
-    if (reductionFactor(cast->sigma) == 1)
-        castNarrowShadow(source, cast->sigma, cast->margin, cast->tint, cast->result,
-                         hidden && !hidden->empty() ? hidden->data() : nullptr,
-                         hidden && !hidden->empty() ? opaque->data() : nullptr);
-    else
-        castWideShadow(source, cast->sigma, cast->margin, cast->tint, cast->result);
+    if (cast->narrow() && opaque && hidden && qsizetype(opaque->size()) == object.height()) {
+        hidden->resize(size_t(cast->result.height()));
+        hiddenColumns(*cast, opaque->data(), object.height(), 0, cast->result.height(),
+                      hidden->data());
+    }
+    castWhole(source, *cast, hidden && !hidden->empty() ? hidden->data() : nullptr,
+              hidden && !hidden->empty() ? opaque->data() : nullptr);
     if (origin)
         *origin = cast->at;
     return cast->result;
@@ -1128,45 +1132,50 @@ bool compositeOverOwnShadow(QImage& destination, const QImage& layer, const QRec
     const qsizetype stride = layer.bytesPerLine();
     const uchar* first = layer.constBits() + source.y() * stride + qsizetype(source.x()) * 4;
     const QImage part(first, source.width(), source.height(), stride, kFormat);
-    // Only the narrow blur leaves out what is hidden, so only it needs the opaque stretches.
-    const double sigma = shadowSigma(shadow, scale);
-    std::vector<Span> opaque;
-    if (sigma > 0.0 && reductionFactor(sigma) == 1) {
-        opaque.resize(size_t(part.height()));
-        inBands(part.height(), part.width(), [&](int top, int bottom) {
-            for (int y = top; y < bottom; ++y)
-                opaque[size_t(y)] = longOpaqueRun(
-                    reinterpret_cast<const QRgb*>(part.constScanLine(y)), part.width());
-        });
-    }
-    if (opaque.empty()) {
-        QPoint origin;
-        const QImage cast = castShadow(part, shadow, scale, &origin, nullptr, nullptr);
-        if (cast.isNull())
-            return false;
-        composeOverShadow(destination, cast, layerOrigin + origin, part, part.rect(), layerOrigin,
-                          {}, 16, [](int, int) {});
-        return true;
-    }
+    // Only the narrow blur leaves out what is hidden; the others cast the whole shadow.
     std::optional<ShadowCast> cast = prepareShadow(part, shadow, scale);
     if (!cast)
         return false;
-    const std::vector<Span> hidden = hiddenColumns(*cast, opaque);
-    // Each band of the destination casts the shadow's rows it puts down, and no others: rows
-    // the destination cuts off are never read.
+    if (!cast->narrow()) {
+        castWhole(part, *cast, nullptr, nullptr);
+        composeOverShadow(destination, cast->result, layerOrigin + cast->at, part, part.rect(),
+                          layerOrigin, {}, 16, [](int, int) {});
+        return true;
+    }
+    // Each band of the destination finds the opaque stretches, casts the shadow's rows it puts
+    // down and puts them down, all in one hand-off and while the layer's rows are in that
+    // core's cache; rows the destination cuts off are not cast at all. A band fills its own
+    // rows of `hidden`, which the composite reads.
     const QPoint shadowOrigin = layerOrigin + cast->at;
     uchar* out = cast->result.bits();
     const qsizetype outStride = cast->result.bytesPerLine();
-    const int shadowRows = cast->result.height();
+    const int objectRows = part.height(), shadowRows = cast->result.height();
+    const int reach = 2 * cast->margin; // the rows of the kernel after a row
+    std::vector<Span> hidden(static_cast<size_t>(shadowRows));
+    const auto castRows = [&](int top, int bottom) {
+        const int from = std::max(0, top - shadowOrigin.y());
+        const int to = std::min(shadowRows, bottom - shadowOrigin.y());
+        if (from >= to)
+            return;
+        // Shadow rows [from, to) gather the object's rows from - reach .. to - 1, and the pass
+        // of each leaves out the columns hidden in all the reach rows after it.
+        const int hiddenFrom = std::max(0, from - reach);
+        const int hiddenTo = std::min(shadowRows, to + reach);
+        const int scanFrom =
+            std::clamp(std::min(from - reach, hiddenFrom + cast->at.y()), 0, objectRows);
+        const int scanTo = std::clamp(std::max(to, hiddenTo + cast->at.y()), scanFrom, objectRows);
+        std::vector<Span> opaque(static_cast<size_t>(objectRows));
+        for (int y = scanFrom; y < scanTo; ++y)
+            opaque[size_t(y)] =
+                longOpaqueRun(reinterpret_cast<const QRgb*>(part.constScanLine(y)), part.width());
+        std::vector<Span> bandHidden(static_cast<size_t>(shadowRows));
+        hiddenColumns(*cast, opaque.data(), objectRows, hiddenFrom, hiddenTo, bandHidden.data());
+        std::copy(bandHidden.begin() + from, bandHidden.begin() + to, hidden.begin() + from);
+        castNarrowShadowRows(part, cast->sigma, cast->margin, cast->tint, out, outStride, from, to,
+                             bandHidden.data(), opaque.data());
+    };
     composeOverShadow(destination, cast->result, shadowOrigin, part, part.rect(), layerOrigin,
-                      hidden, std::max(64, 8 * cast->margin), [&](int top, int bottom) {
-                          const int from = std::max(0, top - shadowOrigin.y());
-                          const int to = std::min(shadowRows, bottom - shadowOrigin.y());
-                          if (from < to)
-                              castNarrowShadowRows(part, cast->sigma, cast->margin, cast->tint, out,
-                                                   outStride, from, to, hidden.data(),
-                                                   opaque.data());
-                      });
+                      hidden, std::max(64, 8 * cast->margin), castRows);
     return true;
 }
 
