@@ -34,6 +34,6 @@ TEST(FeedWithoutItsDigests, IsRefusedWithItsReasonAndMarksNothingOffered) {
     EXPECT_TRUE(log.contains(QStringLiteral("its digests' plug-in is missing")))
         << log.messages().join(u'\n').toStdString();
     EXPECT_TRUE(!queue.messages() || queue.messages()->isEmpty());
-    EXPECT_TRUE(defaults.stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey))
-                    .isEmpty());
+    EXPECT_TRUE(
+        defaults.stringArrayForKey(QString::fromLatin1(RemoteMessageFeed::kOfferedKey)).isEmpty());
 }
