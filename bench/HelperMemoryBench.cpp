@@ -11,7 +11,8 @@
 // program measured; HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files
 // that get the helper's /proc/<pid>/smaps when idle and after the ten captures,
 // HELPER_MEMORY_BENCH_LOG one that gets its log. The editor's case reads the same figures 3 s
-// after its window shows and once settled (EDITOR_MEMORY_BENCH_IDLE_SMAPS gets its smaps):
+// after its window shows and once settled (EDITOR_MEMORY_BENCH_IDLE_SMAPS gets its smaps,
+// EDITOR_MEMORY_BENCH_IDLE_THREADS its threads' names, one a line, at 3 s):
 // resident, file-backed, libraries mapped and threads, beside the bare tray program; no target
 // of its own, its before and after are compared.
 #include "Common/CaptureInfo/CaptureTasks.h"
@@ -155,6 +156,22 @@ void keepMaps(qint64 pid, const char* variable) {
     QFile copy(path);
     if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
         copy.write(maps.readAll());
+}
+
+// For the account of the threads: each thread's name, one a line, to the file the variable names.
+void keepThreadNames(qint64 pid, const char* variable) {
+    const QString path = qEnvironmentVariable(variable);
+    if (path.isEmpty())
+        return;
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly))
+            copy.write(name.readAll());
+    }
 }
 
 bool onDesktop(benchmark::State& state) {
@@ -458,6 +475,7 @@ void BM_EditorIdleWithNoDocument(benchmark::State& state) {
         }
         waitFor([] { return false; }, 3000);
         reportIdle(state, pid, "at_3s_");
+        keepThreadNames(pid, "EDITOR_MEMORY_BENCH_IDLE_THREADS");
         waitUntilSettled(pid);
         reportIdle(state, pid, "settled_");
         keepMaps(pid, "EDITOR_MEMORY_BENCH_IDLE_SMAPS");

@@ -1,11 +1,10 @@
 #include "QuorbitEditor/Annotations/AnnotationImage.h"
 
 #include "Platform/Core/Limits.h"
+#include "Platform/Core/PlugIns.h"
+#include "QuorbitEditor/Annotations/PDFColorEditing.h"
 
 #include <QBuffer>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 
 #include <mutex>
 
@@ -28,29 +27,40 @@ bool isPdfHeader(const QByteArray& data) {
     return data.startsWith("%PDF-");
 }
 
-// Loads from a buffer the document owns for its life.
-struct LoadedPdf {
-    QByteArray bytes;
-    QBuffer buffer;
-    QPdfDocument document;
-    explicit LoadedPdf(const QByteArray& data) : bytes(data), buffer(&bytes) {
-        buffer.open(QIODevice::ReadOnly);
-        document.load(&buffer);
-    }
-    bool ok() const {
-        return document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0;
-    }
-};
+// Qt PDF is a plug-in (PdfPagePlugIn.cpp), loaded at the first PDF read or drawn; without it
+// no PDF picture is made (the loader logs why).
+constexpr const char* kPdfPlugInFileName = "QuorbitAnnotationPdf.so";
+
+bool firstPageSize(const QByteArray& data, QSizeF* size) {
+    using FirstPageSize = bool (*)(const QByteArray*, QSizeF*);
+    static const auto read = Platform::PlugIns::resolveAs<FirstPageSize>(
+        QLatin1String(kPdfPlugInFileName), "quorbitPdfFirstPageSize");
+    return read && read(&data, size);
+}
+
+QImage renderFirstPage(const QByteArray& data, const QSize& pixelSize) {
+    using RenderFirstPage = bool (*)(const QByteArray*, const QSize*, QImage*);
+    static const auto render = Platform::PlugIns::resolveAs<RenderFirstPage>(
+        QLatin1String(kPdfPlugInFileName), "quorbitPdfRenderFirstPage");
+    QImage page;
+    if (!render || !render(&data, &pixelSize, &page))
+        return QImage();
+    return page;
+}
 
 } // namespace
 
 std::optional<AnnotationImage> AnnotationImage::fromPdfData(const QByteArray& data) {
     if (!isPdfHeader(data))
         return std::nullopt;
-    LoadedPdf pdf(data);
-    if (!pdf.ok())
+    // The shipped templates and their recolourings (every theme's badges, unarchived at start)
+    // are in the plain form whose page is read without the PDF reader; any other PDF is read
+    // by it.
+    QSizeF size;
+    if (const auto plain = PDFColorEditing::plainFormPageSize(data))
+        size = *plain;
+    else if (!firstPageSize(data, &size))
         return std::nullopt;
-    const QSizeF size = pdf.document.pagePointSize(0);
     if (!(size.width() > 0 && size.height() > 0))
         return std::nullopt;
     AnnotationImage image;
@@ -123,10 +133,7 @@ QImage AnnotationImage::render(const QSize& pixelSize) const {
                 m_data->cache.move(i, 0);
             return m_data->cache.first();
         }
-    LoadedPdf pdf(m_data->pdf);
-    if (!pdf.ok())
-        return QImage();
-    QImage page = pdf.document.render(0, pixelSize);
+    const QImage page = renderFirstPage(m_data->pdf, pixelSize);
     if (page.isNull())
         return QImage();
     m_data->cache.prepend(page.convertToFormat(QImage::Format_ARGB32_Premultiplied));

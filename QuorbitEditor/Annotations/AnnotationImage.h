@@ -13,7 +13,7 @@
 
 // The picture of an image object: a one-page PDF (kept as its bytes, so it is archived as
 // it came) or a bitmap, with the size in points it is shown at. Values share their data;
-// a PDF is rendered at the pixel size a drawer asks for and the last rendering is kept.
+// a PDF is rendered at the pixel size a drawer asks for and the last renderings are kept.
 class AnnotationImage {
 public:
     AnnotationImage() = default;

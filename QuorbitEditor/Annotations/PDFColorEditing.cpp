@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,6 +94,10 @@ QByteArray PDFColorEditing::taggedRewrite(const QByteArray& pdf, const Platform:
 }
 
 QByteArray PDFColorEditing::rebuildCrossReference(const QByteArray& pdf) {
+    return rebuild(pdf, Lengths::Rewritten);
+}
+
+QByteArray PDFColorEditing::rebuild(const QByteArray& pdf, Lengths lengths) {
     if (!isAscii(pdf))
         return QByteArray();
     static const QRegularExpression objectStart(QStringLiteral("(?m)^(\\d+) (\\d+) obj\\b"));
@@ -124,7 +129,7 @@ QByteArray PDFColorEditing::rebuildCrossReference(const QByteArray& pdf) {
     QString trailer = text.mid(dictStart, dictEnd - dictStart).trimmed();
 
     // Each stream's length is what lies between "stream" + EOL and the EOL before "endstream".
-    static const QRegularExpression lengthEntry(QStringLiteral("/Length \\d+"));
+    static const QRegularExpression lengthEntry(QStringLiteral("/Length (\\d+)"));
     int highest = 0;
     for (Object& object : objects) {
         highest = std::max(highest, object.number);
@@ -134,8 +139,16 @@ QByteArray PDFColorEditing::rebuildCrossReference(const QByteArray& pdf) {
             continue;
         const qsizetype length = endAt - (streamAt + 7);
         const QString dictionary = object.body.left(streamAt);
-        if (!dictionary.contains(lengthEntry))
+        const auto stated = lengthEntry.match(dictionary);
+        if (!stated.hasMatch())
             return QByteArray();
+        if (lengths == Lengths::Checked) {
+            // The end-of-line before "endstream" may be counted in the data or not.
+            const qsizetype given = stated.captured(1).toLongLong();
+            if (given != length && !(given == length + 1 && object.body.at(endAt) == u'\n'))
+                return QByteArray();
+            continue;
+        }
         QString fixed = dictionary;
         fixed.replace(lengthEntry, QStringLiteral("/Length %1").arg(length));
         object.body = fixed + object.body.mid(streamAt);
@@ -164,6 +177,46 @@ QByteArray PDFColorEditing::rebuildCrossReference(const QByteArray& pdf) {
     out +=
         "trailer\n" + trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+std::optional<QSizeF> PDFColorEditing::plainFormPageSize(const QByteArray& pdf) {
+    if (!pdf.startsWith("%PDF-") || pdf.contains("/CropBox") || pdf.contains("/Rotate") ||
+        pdf.contains("/UserUnit") || rebuild(pdf, Lengths::Checked) != pdf)
+        return std::nullopt;
+    const QString text = QString::fromLatin1(pdf);
+    // The object's dictionary when it is one, its text from "<<" on.
+    const auto object = [&](const QString& number) -> QString {
+        const QRegularExpression start(QStringLiteral("(?m)^%1 0 obj\n(<<.*)$").arg(number));
+        const auto match = start.match(text);
+        return match.hasMatch() ? match.captured(1) : QString();
+    };
+    static const QRegularExpression root(
+        QStringLiteral("trailer\n<<[^\n]*/Root (\\d+) 0 R[^\n]*>>\nstartxref\n\\d+\n%%EOF\n$"));
+    const auto rootMatch = root.match(text);
+    if (!rootMatch.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression catalog(
+        QStringLiteral("^<< /Type /Catalog /Pages (\\d+) 0 R >>$"));
+    const auto catalogMatch = catalog.match(object(rootMatch.captured(1)));
+    if (!catalogMatch.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression pages(
+        QStringLiteral("^<< /Type /Pages /Kids \\[(\\d+) 0 R\\] /Count 1 >>$"));
+    const auto pagesMatch = pages.match(object(catalogMatch.captured(1)));
+    if (!pagesMatch.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression page(
+        QStringLiteral("^<< /Type /Page /Parent (\\d+) 0 R /MediaBox \\[(-?[\\d.]+) (-?[\\d.]+) "
+                       "(-?[\\d.]+) (-?[\\d.]+)\\] /Resources << >> /Contents \\d+ 0 R >>$"));
+    const auto pageMatch = page.match(object(pagesMatch.captured(1)));
+    if (!pageMatch.hasMatch() || pageMatch.captured(1) != catalogMatch.captured(1))
+        return std::nullopt;
+    const double box[] = {pageMatch.captured(2).toDouble(), pageMatch.captured(3).toDouble(),
+                          pageMatch.captured(4).toDouble(), pageMatch.captured(5).toDouble()};
+    const QSizeF size(std::abs(box[2] - box[0]), std::abs(box[3] - box[1]));
+    if (!(size.width() > 0 && size.height() > 0))
+        return std::nullopt;
+    return size;
 }
 
 std::optional<AnnotationImage>

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Annotations/AnnotationImage.h"
 
 #include <QByteArray>
+#include <QSizeF>
 
 #include <optional>
 
@@ -22,6 +23,14 @@ public:
     // the objects it holds; empty when it is not ASCII or has no objects and trailer.
     static QByteArray rebuildCrossReference(const QByteArray& pdf);
 
+    // The page size in points of a PDF in the plain form the templates and their rewrites have:
+    // ASCII; its objects, cross-reference table and trailer exactly as rebuildCrossReference
+    // writes them (so every object and offset is where the table says); each stream's length
+    // its data's, with or without the end-of-line before "endstream"; a catalogue whose page
+    // tree holds one page; that page's MediaBox, and no CropBox, Rotate or UserUnit in the
+    // file. None for any other data, which only a PDF reader can answer for.
+    static std::optional<QSizeF> plainFormPageSize(const QByteArray& pdf);
+
     // A recoloured copy of a PDF image at the image's size; none without a colour, for a
     // bitmap image, or when the result is not a readable PDF (compressed content).
     static std::optional<AnnotationImage>
@@ -36,4 +45,10 @@ public:
         double red, green, blue;
     };
     static Rgb deviceRgb(const Platform::Color& color);
+
+private:
+    // Rewritten: each stream's /Length set to its data's; Checked: each left as it is and the
+    // result empty unless it is its data's.
+    enum class Lengths { Rewritten, Checked };
+    static QByteArray rebuild(const QByteArray& pdf, Lengths lengths);
 };

@@ -1,9 +1,9 @@
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 
-#include "Libraries/KRVConnect/KRVConnectCommon/ConnectDigest.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/PlugIns.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Network/WebFetch.h"
 #include "QuorbitEditor/InAppMessages/CompactJson.h"
@@ -20,6 +20,16 @@ namespace {
 
 QString key(const char* name) {
     return QString::fromLatin1(name);
+}
+
+// libcrypto's SHA-256 is a plug-in (FeedDigestPlugIn.cpp), loaded at the first feed taken in.
+constexpr const char* kDigestPlugInFileName = "QuorbitFeedDigest.so";
+using Digest = void (*)(const QByteArray*, QByteArray*);
+
+Digest feedDigest() {
+    static const auto digest = Platform::PlugIns::resolveAs<Digest>(
+        QLatin1String(kDigestPlugInFileName), "quorbitFeedMessageDigest");
+    return digest;
 }
 
 } // namespace
@@ -111,6 +121,12 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
         Platform::log("The in-app message feed is not a list of messages");
         return 0;
     }
+    const Digest digestOf = feedDigest();
+    if (!digestOf) {
+        // Nothing is marked offered, so the next read of the feed takes the same messages.
+        Platform::log("The in-app message feed is not taken in: its digests' plug-in is missing");
+        return 0;
+    }
     QStringList offered = m_services.defaults->stringArrayForKey(key(kOfferedKey));
     QSet<QString> seen(offered.cbegin(), offered.cend());
     const qint64 setting = queue.messageSetting();
@@ -122,8 +138,10 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
         const QJsonObject object = value.toObject();
         // Both the writer and libcrypto's SHA-256 are several times Qt's own document writer and
         // digest over a feed of 1 MiB, with the same values.
-        const QString digest =
-            QString::fromLatin1(ConnectDigest::sha256(CompactJson::write(object)).toHex());
+        const QByteArray compact = CompactJson::write(object);
+        QByteArray sha256;
+        digestOf(&compact, &sha256);
+        const QString digest = QString::fromLatin1(sha256.toHex());
         if (seen.contains(digest))
             continue;
         auto message = InAppMessage::fromJSONObject(object, now);

@@ -2,9 +2,9 @@
 
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
-#include "Libraries/KRVCapture/SoundServer.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/PlugIns.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/DisplayServer.h"
@@ -30,6 +30,15 @@ namespace {
 
 QString text(const char* key) {
     return Platform::tr(QStringLiteral("Localizable"), QString::fromUtf8(key));
+}
+
+// The sound server's client is a plug-in, loaded at the first question; without it no server
+// is taken to run (the loader logs why).
+bool soundServerTakesConnections() {
+    using IsRunning = bool (*)();
+    static const auto isRunning = Platform::PlugIns::resolveAs<IsRunning>(
+        QStringLiteral("KRVSoundServerCheck.so"), "krvSoundServerIsRunning");
+    return isRunning && isRunning();
 }
 
 bool portalAvailable() {
@@ -302,7 +311,7 @@ PermissionSystem PermissionSystem::current() {
     // through the sound server, a camera is a video device node.
     system.deviceExists = [](DeviceSource::MediaType type) {
         if (type == DeviceSource::MediaType::Audio) {
-            if (!KRVCapture::SoundServer::isRunning())
+            if (!soundServerTakesConnections())
                 return false;
         } else if (QDir(QStringLiteral("/dev"))
                        .entryList({QStringLiteral("video*")}, QDir::System)
@@ -312,7 +321,7 @@ PermissionSystem PermissionSystem::current() {
         return DeviceSource::shared().defaultDevice(type).has_value();
     };
     system.deviceOpens = deviceOfKindOpens;
-    system.soundServerRunning = KRVCapture::SoundServer::isRunning;
+    system.soundServerRunning = soundServerTakesConnections;
     system.systemAudioAvailable = [] { return AurixAudioInstaller::systemAudioInstalled(); };
     system.documentsFolder = [] { return Platform::Paths::documents(); };
     system.screenshotFolders = [] { return URLVistrelDirectories::systemCaptureFolders(); };

@@ -5,6 +5,7 @@
 #include "Libraries/KorvaneKit/KRKDotControl.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/PlugIns.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,15 +15,43 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <algorithm>
 
 namespace {
+
+// The videos play through Qt Multimedia in a plug-in (HelpVideoPlugIn.cpp), loaded at the first
+// page with a video; without it the player area stays empty (the loader logs why).
+constexpr const char* kVideoPlugInFileName = "QuorbitHelpVideo.so";
+
+template <typename Function> Function videoCall(const char* symbol) {
+    return Platform::PlugIns::resolveAs<Function>(QLatin1String(kVideoPlugInFileName), symbol);
+}
+
+QMediaPlayer* makeVideoPlayer(QWidget* area, QObject* owner) {
+    using Make = QMediaPlayer* (*)(QWidget*, QObject*);
+    static const auto make = videoCall<Make>("quorbitMakeHelpVideoPlayer");
+    return make ? make(area, owner) : nullptr;
+}
+
+void playVideo(QMediaPlayer* player, const QString& path) {
+    using Play = void (*)(QMediaPlayer*, const QString*);
+    static const auto play = videoCall<Play>("quorbitPlayHelpVideo");
+    if (play)
+        play(player, &path);
+}
+
+void pauseVideo(QMediaPlayer* player) {
+    using Pause = void (*)(QMediaPlayer*);
+    if (!player)
+        return;
+    static const auto pause = videoCall<Pause>("quorbitPauseHelpVideo");
+    if (pause)
+        pause(player);
+}
 
 QString videoFolder;
 
@@ -287,29 +316,15 @@ void TranslationOnboardingContentController::showCurrentTopic() {
             row, 0, numberedCell(QString::number(row + 1) + QLatin1Char('.'), steps[row], false));
         m_table->setRowHeight(row, heightOfRow(steps[row]));
     }
-    if (m_player)
-        m_player->pause();
+    pauseVideo(m_player);
     const QString video =
         QDir(videoFolder).filePath(onboardingVideos().value(m_current) + QStringLiteral(".mp4"));
     if (videoFolder.isEmpty() || !QFileInfo(video).isFile())
         return; // no video shipped: the player area stays empty
-    if (!m_player) {
-        auto* view = new QVideoWidget(m_videoArea);
-        m_videoArea->layout()->addWidget(view);
-        m_player = new QMediaPlayer(this);
-        m_player->setVideoOutput(view);
-        // The video repeats for as long as its page is shown: at its end it starts over. (The
-        // player's own loop count is not honoured by every back end.)
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-                [this](QMediaPlayer::MediaStatus status) {
-                    if (status == QMediaPlayer::EndOfMedia) {
-                        m_player->setPosition(0);
-                        m_player->play();
-                    }
-                });
-    }
-    m_player->setSource(QUrl::fromLocalFile(video));
-    m_player->play();
+    if (!m_player)
+        m_player = makeVideoPlayer(m_videoArea, this);
+    if (m_player)
+        playVideo(m_player, video);
 }
 
 void TranslationOnboardingContentController::previous() {
@@ -331,14 +346,12 @@ void TranslationOnboardingContentController::next() {
 }
 
 void TranslationOnboardingContentController::dismiss() {
-    if (m_player)
-        m_player->pause();
+    pauseVideo(m_player);
     if (m_presenting)
         m_presenting->dismissViewController(this);
 }
 
 void TranslationOnboardingContentController::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (m_player)
-        m_player->pause();
+    pauseVideo(m_player);
 }

@@ -1,13 +1,11 @@
 #include "QuorbitEditor/Video/MoviePlayer.h"
 
 #include "Platform/Media/AssetReader.h"
+#include "QuorbitEditor/Video/MovieSoundOutput.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QLoggingCategory>
-#include <QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
@@ -227,13 +225,6 @@ class MoviePlayer::SoundFeed : public QIODevice {
 public:
     explicit SoundFeed(const Composition& composition)
         : m_mix(composition.tracksWithMediaType(MediaType::Audio)) {}
-    static QAudioFormat format() {
-        QAudioFormat format;
-        format.setSampleRate(Platform::Media::AudioMixReader::kSampleRate);
-        format.setChannelCount(Platform::Media::AudioMixReader::kChannels);
-        format.setSampleFormat(QAudioFormat::Float);
-        return format;
-    }
     void startAt(double seconds) {
         m_mix.seek(MediaTime::fromSeconds(seconds, Platform::Media::AudioMixReader::kSampleRate));
         m_pending.clear();
@@ -294,33 +285,29 @@ MoviePlayer::~MoviePlayer() {
 void MoviePlayer::startSound() {
     if (!m_sound)
         return;
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull() || !output.isFormatSupported(SoundFeed::format()))
-        return;
     m_sound->startAt(m_baseSeconds);
-    m_sink = std::make_unique<QAudioSink>(output, SoundFeed::format());
-    m_sink->setVolume(m_volume);
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state != QAudio::StoppedState || !m_sink || m_sink->error() == QAudio::NoError)
-            return;
-        // The output failed: the timer goes on from the time reached.
-        qCWarning(lcMoviePlayer) << "the sound output stopped:" << m_sink->error();
-        m_baseSeconds = clockSeconds();
-        m_sinceStart.start();
-        m_sink.release()->deleteLater();
-    });
     m_soundUSecs = 0;
     m_soundMoved.start();
     m_lastClock = m_baseSeconds;
-    m_sink->start(m_sound.get());
-    if (m_sink->error() != QAudio::NoError)
-        m_sink.reset();
+    m_sink.reset(MovieSoundOutput::start(
+        m_sound.get(), Platform::Media::AudioMixReader::kSampleRate,
+        Platform::Media::AudioMixReader::kChannels, m_volume, [this](const QString& reason) {
+            if (!m_sink)
+                return;
+            // The output failed: the timer goes on from the time reached.
+            qCWarning(lcMoviePlayer) << "the sound output stopped:" << reason;
+            m_baseSeconds = clockSeconds();
+            m_sinceStart.start();
+            // Told from inside the output: it goes once the call has returned.
+            QMetaObject::invokeMethod(
+                this, [gone = std::shared_ptr<MovieSoundOutput>(m_sink.release())] {},
+                Qt::QueuedConnection);
+        }));
 }
 
 void MoviePlayer::stopSound() {
     if (!m_sink)
         return;
-    m_sink->disconnect(this);
     m_sink->stop();
     m_sink.reset();
 }

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class QAudioSink;
+class MovieSoundOutput;
 
 // Plays one composition: a decode thread reads its pictures ahead into a short queue and the
 // main thread shows each when its time comes, reporting the time every 1/60 s. Where the
@@ -104,7 +104,7 @@ private:
     // With sound: the sound played since the start, and when that last moved on, to run the
     // clock smoothly between the output's reports (never backwards).
     std::unique_ptr<SoundFeed> m_sound;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<MovieSoundOutput> m_sink;
     mutable qint64 m_soundUSecs = 0;
     mutable QElapsedTimer m_soundMoved;
     mutable double m_lastClock = 0;

@@ -3,6 +3,11 @@
 #include "QuorbitEditor/Annotations/PDFColorEditing.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QBuffer>
+#include <QDirIterator>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -136,4 +141,99 @@ TEST(PDFColorEditing, UnreadableTemplatesGiveNoImage) {
     // A bitmap has no PDF to rewrite.
     const auto bitmap = AnnotationImage::fromBitmap(QImage(4, 4, QImage::Format_ARGB32));
     EXPECT_FALSE(PDFColorEditing::pdfImageWithColor(*bitmap, Color::rgb(1, 0, 0)));
+}
+
+namespace {
+
+// What Qt PDF itself answers for the first page's size: none when it reads no page.
+std::optional<QSizeF> qtPdfPageSize(const QByteArray& data) {
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        return std::nullopt;
+    return document.pagePointSize(0);
+}
+
+QByteArray withPageEntry(const QByteArray& pdf, const QByteArray& entry) {
+    QByteArray changed = pdf;
+    changed.replace("/Resources << >>", entry + " /Resources << >>");
+    return PDFColorEditing::rebuildCrossReference(changed);
+}
+
+} // namespace
+
+TEST(PDFColorEditing, PlainFormPageSizesAreQtPdfsAndOtherPdfsGoToIt) {
+    // Every theme's badges are unarchived at start: their page sizes must be read without Qt
+    // PDF, and be what Qt PDF reads, for every PDF the editor ships and each recolouring.
+    struct Case {
+        QString name;
+        QByteArray data;
+        bool plain; // answered without a PDF reader
+    };
+    QList<Case> cases;
+    QDirIterator shipped(QStringLiteral(EDITOR_SOURCE_DIR), {QStringLiteral("*.pdf")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (shipped.hasNext()) {
+        const QString path = shipped.next();
+        if (!path.contains(QStringLiteral("/Resources/")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray data = file.readAll();
+        cases.append({path, data, true});
+        cases.append({path + QStringLiteral(" red"),
+                      PDFColorEditing::plainRewrite(data, Color::rgb(1, 0, 0)), true});
+        cases.append({path + QStringLiteral(" tagged"),
+                      PDFColorEditing::taggedRewrite(data, Color::white(0.25)), true});
+    }
+    ASSERT_GE(cases.size(), 3 * 20) << "the editor's PDFs were not found";
+    const QByteArray circle = templateData(QStringLiteral("StepTool_Circle"));
+    QByteArray writtenByQt;
+    {
+        QBuffer buffer(&writtenByQt);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(30, 20), QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 10, 10), Qt::red);
+    }
+    QByteArray brokenOffset = circle;
+    brokenOffset.replace("0000000115 00000 n", "0000000116 00000 n");
+    QByteArray otherOrigin = circle;
+    otherOrigin.replace("/MediaBox [0 0 40 40]", "/MediaBox [10 5 50 35]");
+    QByteArray twoKids = circle;
+    twoKids.replace("/Kids [3 0 R] /Count 1", "/Kids [3 0 R 3 0 R] /Count 2");
+    QByteArray brokenContent = circle;
+    brokenContent.replace("39 20 m", "39 2x m");
+    cases += {
+        {QStringLiteral("the test fixture"), fixture(kLines), true},
+        {QStringLiteral("another origin"), PDFColorEditing::rebuildCrossReference(otherOrigin),
+         true},
+        {QStringLiteral("damaged drawing"), PDFColorEditing::rebuildCrossReference(brokenContent),
+         true},
+        {QStringLiteral("rotated"), withPageEntry(circle, "/Rotate 90"), false},
+        {QStringLiteral("cropped"), withPageEntry(circle, "/CropBox [0 0 20 10]"), false},
+        {QStringLiteral("scaled units"), withPageEntry(circle, "/UserUnit 2"), false},
+        {QStringLiteral("two pages"), PDFColorEditing::rebuildCrossReference(twoKids), false},
+        {QStringLiteral("an offset off by one"), brokenOffset, false},
+        {QStringLiteral("truncated"), circle.left(circle.size() - 30), false},
+        {QStringLiteral("bytes after the end"), circle + "junk\n", false},
+        {QStringLiteral("written by Qt"), writtenByQt, false},
+        {QStringLiteral("header only"), QByteArray("%PDF-1.4\n%%EOF\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_FALSE(c.data.isEmpty());
+        EXPECT_EQ(PDFColorEditing::plainFormPageSize(c.data).has_value(), c.plain);
+        const auto image = AnnotationImage::fromPdfData(c.data);
+        const auto expected = qtPdfPageSize(c.data);
+        ASSERT_EQ(image.has_value(), expected.has_value());
+        if (image) {
+            EXPECT_EQ(image->size(), *expected);
+        }
+    }
 }

@@ -102,6 +102,9 @@ TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesT
             },
             std::chrono::seconds(30)))
             << "no banner under the toolbar";
+        // The shipped tips need no digest: libcrypto comes with the first feed taken in.
+        EXPECT_FALSE(TestSupport::mapsFile(editor.pid(), "QuorbitFeedDigest.so"));
+        EXPECT_FALSE(TestSupport::mapsFile(editor.pid(), "libcrypto"));
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
         shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/in-app-message-banner-light.png"));
         const QImage stripShot = shot.copy(strip);
@@ -300,5 +303,7 @@ TEST(InAppMessageProgram, ATipFromTheFeedAppearsAfterLaunch) {
         std::chrono::seconds(30)))
         << words.toStdString();
     EXPECT_EQ(server.requestCount(QStringLiteral("/tips")), 1);
+    EXPECT_TRUE(TestSupport::mapsFile(editor.pid(), "QuorbitFeedDigest.so"));
+    EXPECT_TRUE(TestSupport::mapsFile(editor.pid(), "libcrypto"));
     ASSERT_TRUE(editor.quit(main));
 }

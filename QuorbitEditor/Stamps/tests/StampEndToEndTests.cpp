@@ -176,6 +176,10 @@ TEST_F(StampsInTheEditor,
        AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTheirStampsByClickAndDrag) {
     // No stamp has been searched yet: qpdf comes with the first search that reads a PDF's terms.
     EXPECT_FALSE(TestSupport::mapsFile(editor->pid(), "libqpdf"));
+    // Nor drawn from its PDF: Qt PDF comes with the first PDF picture read or drawn (the themes'
+    // badges and the tools' default pictures are not read at start).
+    EXPECT_FALSE(TestSupport::mapsFile(editor->pid(), "QuorbitAnnotationPdf.so"));
+    EXPECT_FALSE(TestSupport::mapsFile(editor->pid(), "libQt6Pdf"));
     const QString pack = dir.filePath("Mine.vistrelstamps");
     writePack(pack,
               {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
@@ -245,8 +249,9 @@ TEST_F(StampsInTheEditor,
         return arrow.width() > 20 && !inSidebar(shot, kOtherColour).isValid() &&
                !inSidebar(shot, kPackColour).isValid();
     })) << "the built-in arrow found by its term, the pack's stamps gone";
-    // Its term was read from its PDF.
+    // Its term was read from its PDF, its tile drawn from it.
     EXPECT_TRUE(TestSupport::mapsFile(editor->pid(), "libqpdf"));
+    EXPECT_TRUE(TestSupport::mapsFile(editor->pid(), "libQt6Pdf"));
     keepScreenshot(shot, "stamps-search-other-category.png");
     // Above the other category's matches, the header's title: dark text in the band just over
     // the arrow's line, which the search field does not reach.

@@ -714,6 +714,10 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
         picture = pictureOnScreen(grabRoot());
         return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
     }));
+    // Shown, not yet played: the sound output comes with the first sound played. (Qt
+    // Multimedia itself may be in already: a first start with a sound server asks for the
+    // default microphone through the device list.)
+    EXPECT_FALSE(TestSupport::mapsFile(editor.pid(), "QuorbitMovieSound.so"));
     xdotool({"mousemove", "--sync", QString::number(picture.center().x()),
              QString::number(picture.center().y())});
     QRect fill;
@@ -732,6 +736,7 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
     };
     EXPECT_TRUE(waitUntil(hearsTone)) << "the tone is not heard: " << monitor.levels(440).first;
     EXPECT_GT(codeOnScreen(picture), 0) << "the picture does not move on";
+    EXPECT_TRUE(TestSupport::mapsFile(editor.pid(), "QuorbitMovieSound.so"));
 
     // Mute from the context menu: silence while the picture moves on.
     const auto chooseFromContextMenu = [&](const QString& item) {

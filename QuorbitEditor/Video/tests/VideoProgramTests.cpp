@@ -125,7 +125,10 @@ TEST(VideoInTheEditor, AnEditorWithoutAMovieMapsNoMovieCodec) {
         windows = visibleWindowsOfProcess(editor.pid());
         return !windows.isEmpty();
     })) << "the editor showed no window";
-    for (const char* file : {"PlatformMediaCodecs.so", "libavcodec", "libavformat", "libswscale"})
+    // Nor Qt Multimedia, the movies' sound output's and the translation help videos' (their
+    // plug-ins come with the first sound played or help video shown).
+    for (const char* file : {"PlatformMediaCodecs.so", "libavcodec", "libavformat", "libswscale",
+                             "QuorbitMovieSound.so", "QuorbitHelpVideo.so", "libQt6Multimedia"})
         EXPECT_FALSE(TestSupport::mapsFile(editor.pid(), file)) << file;
     EXPECT_TRUE(editor.quit(windows.first()));
 }
