@@ -682,6 +682,31 @@ TEST(ShadowPass, BlursTheAlphaAsTheGaussianBlurDoes) {
         }
 }
 
+// The blurred mask is tinted level by level as the sharp shadow tints its mask: a blur so
+// narrow that its kernel keeps each level as it is gives the sharp shadow's pixels, one margin
+// further in, for every level and every channel of a translucent colour.
+TEST(ShadowPass, TintsEveryLevelAsTheSharpShadowDoes) {
+    QImage levels = transparentImage(16, 16);
+    for (int level = 0; level < 256; ++level)
+        levels.setPixel(level % 16, level / 16, qRgba(0, 0, 0, level));
+    for (const Color& colour :
+         {Color::rgb(0.9, 0.4, 0.1, 0.7), Color::rgb(0.2, 1, 0.55, 1), Color::rgb(1, 1, 1, 0.01)}) {
+        SCOPED_TRACE(testing::Message()
+                     << qRed(colour.toQColor().rgba()) << " " << qAlpha(colour.toQColor().rgba()));
+        QPoint origin;
+        const QImage sharp = shadowPass(levels, Shadow(QPointF(), 0, colour), 2.0, &origin);
+        const QImage narrow = shadowPass(levels, Shadow(QPointF(), 0.01, colour), 2.0, &origin);
+        const int m = blurMargin(0.01);
+        ASSERT_EQ(m, 1);
+        ASSERT_EQ(narrow.size(), sharp.size() + QSize(2 * m, 2 * m));
+        int differing = 0;
+        for (int y = 0; y < sharp.height(); ++y)
+            for (int x = 0; x < sharp.width(); ++x)
+                differing += pixel(narrow, x + m, y + m) != pixel(sharp, x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The part of a larger image casts what a copy of that part casts: the rows are read in
 // place with the image's stride, and what lies outside the image stays transparent.
 TEST(ShadowPass, PartOfAnImageCastsWhatItsCopyCasts) {

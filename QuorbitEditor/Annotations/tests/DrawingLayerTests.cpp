@@ -261,3 +261,47 @@ TEST(DrawingLayers, APictureKeepsItsPixelsWhateverTheNextOneDraws) {
         }
     }
 }
+
+// A layer goes down whole under its operation, its clear pixels and its shadow's with it: under
+// source-over or multiply they leave what lies below, under a copy, source-in or
+// destination-in they clear it, so a layer cut to what it painted would differ there.
+TEST(DrawingLayers, ClearPixelsOfALayerGoDownWhereTheOperationUsesThem) {
+    using Op = DrawingContext::CompositeOperation;
+    struct Case {
+        const char* name;
+        Op operation;
+        bool clearsAroundTheFill;
+    };
+    const Case cases[] = {
+        {"source over", Op::SourceOver, false},
+        {"multiply", Op::Multiply, false},
+        {"copy", Op::Copy, true},
+        {"source in", Op::SourceIn, true},
+        {"destination in", Op::DestinationIn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool shadowed : {false, true}) {
+            SCOPED_TRACE(shadowed ? "with a shadow" : "without a shadow");
+            QImage image = blank(60, 40);
+            {
+                DrawingContext context(image, 1);
+                context.setCompositeOperation(c.operation);
+                if (shadowed)
+                    context.setShadow(Platform::Shadow(QPointF(0, 0), 1));
+                context.beginTransparencyLayer(1.0, QRectF(5, 5, 40, 25));
+                context.setFillColor(Color::rgb(0, 0, 1));
+                context.fillRect(QRectF(20, 15, 10, 10));
+                context.endTransparencyLayer();
+            }
+            // The layer's drawing reached two pixels past the fill (its antialiasing margin),
+            // its shadow two more (the blur's reach), where the blur has faded to nothing.
+            // The fill's left edge lies on the column 20.
+            const int beside = shadowed ? 16 : 18;
+            EXPECT_EQ(qAlpha(image.pixel(24, 40 - 20)), 255) << "the fill";
+            EXPECT_EQ(isWhite(image, beside, 40 - 20), !c.clearsAroundTheFill)
+                << "beside the fill, within what the layer put down";
+            EXPECT_TRUE(isWhite(image, 2, 2)) << "beyond the layer";
+        }
+    }
+}
