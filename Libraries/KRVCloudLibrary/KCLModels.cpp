@@ -23,20 +23,37 @@ void readURL(const QJsonObject& object, const char* key, QUrl& into) {
 
 KCLDestination KCLDestination::fromJSON(const QJsonObject& object) {
     KCLDestination destination;
-    readString(object, "DestinationId", destination.destinationID);
-    readString(object, "DestinationType", destination.destinationType);
-    readString(object, "Name", destination.name);
-    readString(object, "Description", destination.destinationDescription);
-    readString(object, "AccountName", destination.accountName);
-    readURL(object, "Logo", destination.logoURL);
-    readURL(object, "BannerLogo", destination.bannerLogoURL);
-    if (const QJsonValue actions = object.value(QLatin1String("ValidActions")); actions.isArray())
-        destination.validActions = actions.toArray().toVariantList();
-    if (const QJsonValue options = object.value(QLatin1String("Options")); options.isObject())
-        destination.options = options.toObject().toVariantMap();
-    if (const QJsonValue attributes = object.value(QLatin1String("Attributes"));
-        attributes.isObject())
-        destination.attributes = attributes.toObject().toVariantMap();
+    // One walk over the members: looking each property up by name searched the keys anew for
+    // each of the ten (half the time of a list reply's conversion). The keys are unique.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        const auto is = [&key](const char* name) { return key == QLatin1String(name); };
+        if (value.isString()) {
+            if (is("DestinationId"))
+                destination.destinationID = value.toString();
+            else if (is("DestinationType"))
+                destination.destinationType = value.toString();
+            else if (is("Name"))
+                destination.name = value.toString();
+            else if (is("Description"))
+                destination.destinationDescription = value.toString();
+            else if (is("AccountName"))
+                destination.accountName = value.toString();
+            else if (is("Logo"))
+                destination.logoURL = QUrl(value.toString());
+            else if (is("BannerLogo"))
+                destination.bannerLogoURL = QUrl(value.toString());
+        } else if (value.isArray()) {
+            if (is("ValidActions"))
+                destination.validActions = value.toArray().toVariantList();
+        } else if (value.isObject()) {
+            if (is("Options"))
+                destination.options = value.toObject().toVariantMap();
+            else if (is("Attributes"))
+                destination.attributes = value.toObject().toVariantMap();
+        }
+    }
     return destination;
 }
 

@@ -55,6 +55,7 @@ public:
     explicit Output(QIODevice* device) : m_device(device) {}
 
     QByteArray& bytes() { return m_bytes; }
+    bool hasDevice() const { return m_device != nullptr; }
     quint64 position() const { return static_cast<quint64>(m_flushed + m_bytes.size()); }
 
     bool settle() { return !m_device || m_bytes.size() < kFlushBytes || flush(); }
@@ -208,9 +209,58 @@ void writeScalar(QByteArray& out, const QVariant& v) {
 
 } // namespace
 
-struct ObjectTable::Impl {
+namespace {
+
+// The lists of the last table this thread wrote, kept for its next one. Taken fresh, a table
+// of tens of thousands of objects faults in new pages for them on every archive and copies
+// them at each doubling (a theme save on the main thread: about 400 page faults). Lists
+// grown past the bound go back to the allocator, so what a thread keeps stays small.
+struct SpareLists {
     std::vector<Node> nodes;
     std::vector<quint64> refs;
+    std::vector<quint64> offsets;
+};
+
+constexpr std::size_t kSpareListBytes = 2 * 1024 * 1024;
+
+SpareLists& spareLists() {
+    thread_local SpareLists spare;
+    return spare;
+}
+
+template <typename T> void takeSpare(std::vector<T>& list, std::vector<T>& spare) {
+    list.swap(spare);
+    list.clear();
+}
+
+template <typename T> void keepSpare(std::vector<T>& list, std::vector<T>& spare) {
+    if (list.capacity() * sizeof(T) > kSpareListBytes || list.capacity() <= spare.capacity())
+        return;
+    list.clear();
+    list.swap(spare);
+}
+
+} // namespace
+
+struct ObjectTable::Impl {
+    Impl() {
+        SpareLists& spare = spareLists();
+        takeSpare(nodes, spare.nodes);
+        takeSpare(refs, spare.refs);
+        takeSpare(offsets, spare.offsets);
+    }
+    ~Impl() {
+        SpareLists& spare = spareLists();
+        keepSpare(nodes, spare.nodes);
+        keepSpare(refs, spare.refs);
+        keepSpare(offsets, spare.offsets);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    std::vector<Node> nodes;
+    std::vector<quint64> refs;
+    std::vector<quint64> offsets; // run's: where each node starts
     QHash<QString, quint64> strings;
     qint64 inlineBytes = 0; // streamed bytes, held in the buffer when there is no device
     QString problem;
@@ -400,6 +450,43 @@ struct ObjectTable::Impl {
         }
     }
 
+    // At least the bytes run writes into a buffer: each node's marker with its longest
+    // count, its contents (strings as if none were ASCII), the offset table and the trailer.
+    qsizetype bytesBound(int refSize) const {
+        qsizetype bound = 8 + 32 + inlineBytes;
+        for (const Node& node : nodes) {
+            bound += 10;
+            switch (node.kind) {
+            case 'a':
+                bound += node.count * refSize;
+                break;
+            case 'd':
+                bound += 2 * node.count * refSize;
+                break;
+            case 's':
+                bound += 2 * static_cast<const QString*>(node.payload)->size();
+                break;
+            case 'B':
+                bound += static_cast<const QByteArray*>(node.payload)->size();
+                break;
+            case 'v': {
+                const auto& value = *static_cast<const QVariant*>(node.payload);
+                if (value.metaType().id() == QMetaType::QByteArray)
+                    bound += static_cast<const QByteArray*>(value.constData())->size();
+                else if (value.metaType().id() == QMetaType::QString)
+                    bound += 2 * static_cast<const QString*>(value.constData())->size();
+                else
+                    bound += 8;
+                break;
+            }
+            default:
+                bound += 8;
+                break;
+            }
+        }
+        return bound + static_cast<qsizetype>(nodes.size()) * bytesFor(static_cast<quint64>(bound));
+    }
+
     bool run(Output& out, QString* refusal) {
         auto refuse = [&](const QString& why) {
             if (refusal)
@@ -410,11 +497,14 @@ struct ObjectTable::Impl {
             return refuse(problem);
         const int refSize = bytesFor(nodes.size());
         out.bytes().append("bplist00");
-        // Most nodes take a few bytes and their references; growing by doubling copies it all.
-        // Streamed values go past the buffer when there is a device, into it when not.
-        out.bytes().reserve(static_cast<qsizetype>(nodes.size()) * (8 + 2 * refSize) + 64 +
-                            inlineBytes);
-        std::vector<quint64> offsets;
+        // Growing by doubling copies it all, into fresh pages each time: a buffer handed back
+        // whole is sized once, for at most what the nodes can take. Streamed values go past
+        // the buffer when there is a device, into it when not.
+        if (out.hasDevice())
+            out.bytes().reserve(static_cast<qsizetype>(nodes.size()) * (8 + 2 * refSize) + 64);
+        else
+            out.bytes().reserve(bytesBound(refSize));
+        offsets.clear();
         offsets.reserve(nodes.size());
         for (const Node& node : nodes) {
             offsets.push_back(out.position());

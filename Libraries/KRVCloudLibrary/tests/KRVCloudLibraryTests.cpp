@@ -267,6 +267,46 @@ struct JobLibrary {
 
 } // namespace
 
+// Every property from its own key and only with its own JSON type; members the model has no
+// property for, and a key given twice, change nothing else.
+TEST(KCLDestination, EachPropertyComesFromItsKeyWithItsType) {
+    const QJsonObject whole = parse(R"({
+        "Unknown":"x","DestinationId":"d1","DestinationType":"Plendor","Name":"Team",
+        "Description":"Our team","AccountName":"Ann","Logo":"https://logo.invalid/l.png",
+        "BannerLogo":"https://logo.invalid/b.png","ValidActions":["isDrovel",2],
+        "Options":{"o":true},"Attributes":{"teamId":"t"},"Zzz":{"Name":"inner"}})")
+                                  .toObject();
+    const KCLDestination d = KCLDestination::fromJSON(whole);
+    EXPECT_EQ(d.destinationID, QStringLiteral("d1"));
+    EXPECT_EQ(d.destinationType, QStringLiteral("Plendor"));
+    EXPECT_EQ(d.name, QStringLiteral("Team"));
+    EXPECT_EQ(d.destinationDescription, QStringLiteral("Our team"));
+    EXPECT_EQ(d.accountName, QStringLiteral("Ann"));
+    EXPECT_EQ(d.logoURL, QUrl(QStringLiteral("https://logo.invalid/l.png")));
+    EXPECT_EQ(d.bannerLogoURL, QUrl(QStringLiteral("https://logo.invalid/b.png")));
+    EXPECT_EQ(d.validActions, (QVariantList{QStringLiteral("isDrovel"), 2.0}));
+    EXPECT_EQ(d.options, (QVariantMap{{QStringLiteral("o"), true}}));
+    EXPECT_EQ(d.attributes, (QVariantMap{{QStringLiteral("teamId"), QStringLiteral("t")}}));
+
+    const KCLDestination wrong = KCLDestination::fromJSON(parse(R"({
+        "DestinationId":7,"DestinationType":null,"Name":["Team"],"Description":{},
+        "AccountName":false,"Logo":3,"BannerLogo":[],"ValidActions":"isDrovel",
+        "Options":[1],"Attributes":"t"})")
+                                                              .toObject());
+    EXPECT_TRUE(wrong.destinationID.isNull() && wrong.destinationType.isNull() &&
+                wrong.name.isNull() && wrong.destinationDescription.isNull() &&
+                wrong.accountName.isNull());
+    EXPECT_TRUE(wrong.logoURL.isEmpty() && wrong.bannerLogoURL.isEmpty());
+    EXPECT_TRUE(wrong.validActions.isEmpty() && wrong.options.isEmpty() && !wrong.attributes);
+
+    // A key twice in the text: the value the parsed object answers for it.
+    const QJsonObject twice =
+        parse(R"({"Name":"first","DestinationId":"d","Name":"second"})").toObject();
+    const KCLDestination again = KCLDestination::fromJSON(twice);
+    EXPECT_EQ(again.name, twice.value(QStringLiteral("Name")).toString());
+    EXPECT_EQ(again.destinationID, QStringLiteral("d"));
+}
+
 TEST(KCLDestinationPublisher, FollowsTheJobToItsEndAndReportsItOnce) {
     JobLibrary library;
     library.statuses = {

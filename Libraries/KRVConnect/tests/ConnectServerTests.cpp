@@ -8,6 +8,7 @@
 #include "TestSupport/MobileConnectClient.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -465,6 +466,19 @@ TEST(KRVConnectServer, RefusesBadUploadsAndLeavesNothingBehind) {
         {"digest of other bytes",
          with(upload("p.jpg"),
               [](auto& r) { r.contentDigest = std::optional<QByteArray>(QByteArray(64, '0')); }),
+         400, true},
+        // Large enough to be hashed beside the file's writing.
+        {"digest of other bytes, 6 MB",
+         with(upload("p.mov", QByteArray(6 * 1000 * 1000, 'm')),
+              [](auto& r) { r.contentDigest = std::optional<QByteArray>(QByteArray(64, '0')); }),
+         400, true},
+        {"digest of the bytes but the last, 6 MB",
+         with(upload("p.mov", QByteArray(6 * 1000 * 1000, 'm')),
+              [](auto& r) {
+                  QByteArray most(6 * 1000 * 1000 - 1, 'm');
+                  r.contentDigest = std::optional<QByteArray>(
+                      QCryptographicHash::hash(most, QCryptographicHash::Sha256).toHex());
+              }),
          400, true},
         {"length shorter than the body",
          with(upload("p.jpg", "0123456789"), [](auto& r) { r.contentLength = 5; }), 400, true},
