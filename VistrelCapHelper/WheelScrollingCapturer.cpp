@@ -15,7 +15,7 @@ constexpr double kViewportShare = 0.6;
 constexpr std::chrono::milliseconds kSettleInterval(50);
 constexpr qint64 kSettleLimitMs = 1000;
 constexpr int kStillStepsToEnd = 2;
-constexpr qint64 kStartWaitMs = 1000;
+constexpr qint64 kPointerWaitMs = 1000;
 
 qint64 steadyNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -44,12 +44,22 @@ int WheelScrollingCapturer::phaseCorrelationShift(const QImage& before, const QI
 }
 
 bool WheelScrollingCapturer::pointerOnTarget() {
+    // The selection's overlay going away, or the person's hand moving the pointer just after
+    // it was put back, leaves another window under it for a moment: only one that stays there
+    // (a pop-up, a window moved over the target) ends the capture.
     auto& input = *m_environment.input;
-    if (!input.warpPointer(m_description.wheelPoint))
-        return false;
-    const quint32 under = input.topLevelUnderPointer();
     const auto& w = m_description.window;
-    return under != 0 && (under == w.frameId || under == w.id);
+    const qint64 start = m_environment.now();
+    for (;;) {
+        if (input.warpPointer(m_description.wheelPoint)) {
+            const quint32 under = input.topLevelUnderPointer();
+            if (under != 0 && (under == w.frameId || under == w.id))
+                return true;
+        }
+        if (m_cancelled || m_environment.now() - start >= kPointerWaitMs)
+            return false;
+        m_environment.sleep(kSettleInterval);
+    }
 }
 
 QImage WheelScrollingCapturer::grab() {
@@ -247,16 +257,11 @@ bool WheelScrollingCapturer::createImages(const std::function<void(const QImage&
         return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
     }
 
-    // The selection's overlay may still be going away when the capture starts.
-    const qint64 start = m_environment.now();
-    while (!pointerOnTarget()) {
+    if (!pointerOnTarget()) {
         if (m_cancelled)
             return false;
-        if (m_environment.now() - start >= kStartWaitMs) {
-            m_endReason = QStringLiteral("another window lies under the wheel point");
-            return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
-        }
-        m_environment.sleep(kSettleInterval);
+        m_endReason = QStringLiteral("another window lies under the wheel point");
+        return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
     }
     const QImage previous = grab();
     if (previous.isNull()) {

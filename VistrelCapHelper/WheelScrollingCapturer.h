@@ -69,6 +69,7 @@ private:
                 int clicks = 0);
     bool scrollOneWay(const std::function<void(const QImage&)>& frame, QImage previous);
     bool scrollInColumns(const std::function<void(const QImage&)>& frame, QImage previous);
+    // Puts the pointer on the wheel point; false when another window stays under it.
     bool pointerOnTarget();
     // The viewport's pixels; null when the window has gone or gives none.
     QImage grab();

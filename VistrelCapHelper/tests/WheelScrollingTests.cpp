@@ -45,7 +45,13 @@ struct ScrollingDesk {
         record.id = kWindow;
         record.frameId = kFrame;
         record.frame = QRect(100, 50, width, viewport);
-        input->topLevel = [this] { return underPointer; };
+        input->topLevel = [this] {
+            if (passingChecks > 0) {
+                --passingChecks;
+                return kPopUp;
+            }
+            return underPointer;
+        };
         input->onWheel = [this](Wheel direction, int clicks) {
             const int moved = (direction == Wheel::Down ? 1 : -1) * clicks * perClick;
             target = std::clamp(target + moved, 0, document.height() - viewportHeight);
@@ -121,6 +127,8 @@ struct ScrollingDesk {
         burstsWhenCovered = input->bursts.size();
     }
     quint32 underPointer = kFrame;
+    // How many more checks find another window under the pointer before it is back.
+    int passingChecks = 0;
     Platform::Display::WindowRecord record;
     std::shared_ptr<FakeInputSynthesizer> input = std::make_shared<FakeInputSynthesizer>();
     std::shared_ptr<FakeWindowServer> windows = std::make_shared<FakeWindowServer>();
@@ -257,6 +265,29 @@ TEST(WheelScrolling, APopUpAVanishedWindowOrAStillWindowEndItWithTheFramesTakenO
             EXPECT_EQ(desk.input->bursts.size(), desk.burstsWhenCovered);
         }
         EXPECT_EQ(totalClicks(*desk.input, Wheel::Up) > 0, c.expectClicksBack);
+    }
+}
+
+// A person's hand moving the pointer off the window just after it was put back, at the start
+// or between frames, costs neither the capture nor a frame.
+TEST(WheelScrolling, APointerMovedOffTheWindowForAMomentTakesTheWholeDocument) {
+    ScrollingDesk still(3000, 20);
+    WheelScrollingCapturer undisturbed(still.description(), live(still));
+    const auto whole = still.run(undisturbed);
+    ASSERT_TRUE(whole.ok);
+    for (const int afterFrame : {0, 2}) {
+        SCOPED_TRACE(afterFrame);
+        ScrollingDesk desk(3000, 20);
+        if (afterFrame == 0)
+            desk.passingChecks = 2;
+        WheelScrollingCapturer capturer(desk.description(), live(desk));
+        const auto run = desk.run(capturer, [&](int n) {
+            if (n == afterFrame)
+                desk.passingChecks = 2;
+        });
+        EXPECT_TRUE(run.ok) << run.error.message.toStdString();
+        EXPECT_EQ(run.frames, whole.frames);
+        EXPECT_EQ(desk.input->bursts, still.input->bursts);
     }
 }
 
