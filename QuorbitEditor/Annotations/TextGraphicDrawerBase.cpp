@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/LaidOutTextCache.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -141,6 +142,10 @@ GlyphKey glyphKey(const QRawFont& font, quint32 glyph, double width) {
             glyph,
             std::bit_cast<quint64>(width)};
 }
+
+// The slots of an object's kept documents: 0 its text, 1 its sample (TextGraphicBase), then one
+// per shadow of its runs.
+constexpr int kFirstShadowSlot = 2;
 
 // The text with the runs whose shadow is not `shadow` drawn in a clear colour: laid out the
 // same, it shows only the runs of one shadow.
@@ -293,8 +298,7 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         return;
     const Platform::AttributedString& string = text.currentText();
     const QRectF bounds = text.textBounds();
-    const std::unique_ptr<QTextDocument> document =
-        TextGraphicBase::makeDocument(string, bounds.width());
+    const std::shared_ptr<QTextDocument> document = text.laidOutTextStorage();
     const double height =
         string.string().isEmpty() ? text.heightOfText() : text.heightOfText(document);
     const QRectF r = TextGraphicBase::placeTextWithinRect(bounds, height, text.verticalAlignment());
@@ -313,6 +317,7 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         shadows.append(std::nullopt);
 
     const QSizeF laidOut = document->documentLayout()->documentSize();
+    int shadowIndex = 0;
     for (const std::optional<Platform::Shadow>& shadow : shadows) {
         context->saveGState();
         // Always through a layer holding only the text's area: so the text, like every other
@@ -345,8 +350,10 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         if (shadows.size() == 1)
             document->drawContents(&painter);
         else
-            TextGraphicBase::makeDocument(onlyRunsWithShadow(string, shadow), bounds.width())
+            LaidOutTextCache::document(text.layoutOwner(), kFirstShadowSlot + shadowIndex,
+                                       onlyRunsWithShadow(string, shadow), bounds.width())
                 ->drawContents(&painter);
+        ++shadowIndex;
         painter.restore();
         context->endTransparencyLayer();
         context->restoreGState();
