@@ -84,8 +84,17 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["drawing_thread_cpu_ms"] = cpu / double(state.iterations());
-    // What the drawing thread keeps of the layouts, given back to measure it.
+    // What the drawing thread keeps of the layouts, given back to measure it (drawn once more
+    // first: the pool may hand this task to another of its threads).
     const auto measureKept = [&] {
+        {
+            DrawingContext context(picture);
+            DrawingContext::Scope scope(context);
+            const QVariantMap info =
+                context.contextInfo(QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
+            for (const auto& t : texts)
+                t->drawer()->drawWithContextInfo(info);
+        }
         const qsizetype documents = LaidOutTextCache::usageOnThisThread().entries;
         const qint64 before = heapBytesInUse();
         LaidOutTextCache::clearOnThisThread();

@@ -8,6 +8,8 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QThreadStorage>
 
@@ -41,20 +43,41 @@ struct Entry {
 
 using Key = std::pair<quint64, int>;
 
+// What all threads keep together.
+std::atomic<qsizetype> g_entriesInAll{0};
+std::atomic<qsizetype> g_charactersInAll{0};
+
 struct Store {
     std::list<Entry> entries; // the most recently used first
     QHash<Key, std::list<Entry>::iterator> index;
     qsizetype characters = 0;
 
+    ~Store() { clear(); }
+    void add(Entry entry) {
+        const qsizetype size = entry.text.string().size();
+        entries.push_front(std::move(entry));
+        index.insert(Key(entries.front().owner, entries.front().slot), entries.begin());
+        characters += size;
+        g_entriesInAll += 1;
+        g_charactersInAll += size;
+    }
     void drop(std::list<Entry>::iterator it) {
-        characters -= it->text.string().size();
+        const qsizetype size = it->text.string().size();
+        characters -= size;
+        g_entriesInAll -= 1;
+        g_charactersInAll -= size;
         index.remove(Key(it->owner, it->slot));
         entries.erase(it);
     }
     void clear() {
-        entries.clear();
-        index.clear();
-        characters = 0;
+        while (!entries.empty())
+            drop(std::prev(entries.end()));
+    }
+    bool overBounds() const {
+        return qsizetype(entries.size()) > LaidOutTextCache::kMaxEntries ||
+               characters > LaidOutTextCache::kMaxCharacters ||
+               g_entriesInAll.load() > LaidOutTextCache::kMaxEntriesInAll ||
+               g_charactersInAll.load() > LaidOutTextCache::kMaxCharactersInAll;
     }
 };
 
@@ -100,6 +123,10 @@ void watchFonts() {
 std::shared_ptr<QTextDocument> laidOut(const Platform::AttributedString& text, double width) {
     std::shared_ptr<QTextDocument> document = TextGraphicBase::makeDocument(text, width);
     document->documentLayout()->documentSize(); // lays the blocks out
+    // Left alone, each block's layout lets go of its shaped glyphs after every use and shapes
+    // its text again for the next (each glyph run asked for, each drawing).
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     return document;
 }
 
@@ -131,14 +158,13 @@ std::shared_ptr<QTextDocument> LaidOutTextCache::document(quint64 owner, int slo
         }
         store.drop(it);
     }
-    Entry entry{owner,      slot,       text, width, dpiX, dpiY, generation, applicationFont,
-                laidOut(text, width)};
-    store.entries.push_front(std::move(entry));
-    store.index.insert(Key(owner, slot), store.entries.begin());
-    store.characters += text.string().size();
-    while (store.entries.size() > std::size_t(kMaxEntries) || store.characters > kMaxCharacters)
+    std::shared_ptr<QTextDocument> document = laidOut(text, width);
+    store.add({owner, slot, text, width, dpiX, dpiY, generation, applicationFont, document});
+    // A thread can let go only of its own; when the others hold all there may be, the new one
+    // goes too.
+    while (store.overBounds() && !store.entries.empty())
         store.drop(std::prev(store.entries.end()));
-    return store.entries.front().document;
+    return document;
 }
 
 LaidOutTextCache::Usage LaidOutTextCache::usageOnThisThread() {
@@ -146,6 +172,10 @@ LaidOutTextCache::Usage LaidOutTextCache::usageOnThisThread() {
         return {};
     const Store& store = *stores().localData();
     return {qsizetype(store.entries.size()), store.characters};
+}
+
+LaidOutTextCache::Usage LaidOutTextCache::usageOfAllThreads() {
+    return {g_entriesInAll.load(), g_charactersInAll.load()};
 }
 
 void LaidOutTextCache::clearOnThisThread() {

@@ -17,8 +17,9 @@ using Platform::Shadow;
 
 namespace {
 
-std::shared_ptr<TextGraphic> sampleText(const QString& text = QStringLiteral("Callout 12\nsecond line "
-                                                                             "that wraps")) {
+std::shared_ptr<TextGraphic>
+sampleText(const QString& text = QStringLiteral("Callout 12\nsecond line "
+                                                "that wraps")) {
     loadLiberationFonts();
     auto t = std::make_shared<TextGraphic>();
     t->updatePointsForRect(QRectF(10, 10, 150, 90));
@@ -65,7 +66,8 @@ TEST(LaidOutText, ARedrawReusesTheLayoutAndAChangeDropsIt) {
         t.setCurrentText(text);
     };
     const Change changes[] = {
-        {"text", [](TextGraphic& t) {
+        {"text",
+         [](TextGraphic& t) {
              t.setCurrentText(AttributedString(QStringLiteral("Other words\nhere"),
                                                t.currentTextAttributesFromGraphicProperties()));
          }},
@@ -86,11 +88,13 @@ TEST(LaidOutText, ARedrawReusesTheLayoutAndAChangeDropsIt) {
         {"outline width", [](TextGraphic& t) { t.setFontStrokeWidth(4); }},
         {"narrower box", [](TextGraphic& t) { t.updatePointsForRect(QRectF(10, 10, 70, 90)); }},
         {"wider box", [](TextGraphic& t) { t.updatePointsForRect(QRectF(10, 10, 220, 90)); }},
-        {"emptied", [](TextGraphic& t) {
-             t.setCurrentText(AttributedString(QString(),
-                                               t.currentTextAttributesFromGraphicProperties()));
+        {"emptied",
+         [](TextGraphic& t) {
+             t.setCurrentText(
+                 AttributedString(QString(), t.currentTextAttributesFromGraphicProperties()));
          }},
-        {"two shadows", [&](TextGraphic& t) {
+        {"two shadows",
+         [&](TextGraphic& t) {
              withRuns(t, TextGraphicBase::kShadowAttribute,
                       QVariant::fromValue(Shadow(QPointF(2, -2), 2)));
          }},
@@ -154,8 +158,9 @@ TEST(LaidOutText, EachThreadKeepsItsOwn) {
     EXPECT_EQ(t->laidOutTextStorage().get(), keptHere);
 }
 
-// What a thread keeps is bounded by the number of documents and by their characters; the least
-// recently used go first, and a text longer than the whole bound is never kept.
+// What a thread keeps is bounded by the number of documents and by their characters, and so is
+// what all threads keep; the least recently used go first, and a text longer than the whole
+// bound is never kept.
 TEST(LaidOutText, WhatAThreadKeepsIsBounded) {
     loadLiberationFonts();
     LaidOutTextCache::clearOnThisThread();
@@ -182,6 +187,31 @@ TEST(LaidOutText, WhatAThreadKeepsIsBounded) {
     layOut(LaidOutTextCache::newOwner(), QStringLiteral("one more"));
     EXPECT_EQ(LaidOutTextCache::usageOnThisThread().entries, 2);
     EXPECT_LE(LaidOutTextCache::usageOnThisThread().characters, LaidOutTextCache::kMaxCharacters);
+
+    // All threads together keep at most twice a thread's bound; a thread that finds the rest
+    // taken by others keeps nothing, and what a thread kept goes when it ends.
+    LaidOutTextCache::clearOnThisThread();
+    const auto fill = [&] {
+        for (qsizetype i = 0; i < LaidOutTextCache::kMaxEntries; ++i)
+            layOut(LaidOutTextCache::newOwner(), QStringLiteral("t"));
+        return LaidOutTextCache::usageOnThisThread().entries;
+    };
+    EXPECT_EQ(fill(), LaidOutTextCache::kMaxEntries);
+    qsizetype second = 0, third = 0;
+    LaidOutTextCache::Usage inAll;
+    std::unique_ptr<QThread> filler(QThread::create([&] {
+        second = fill();
+        inAll = LaidOutTextCache::usageOfAllThreads();
+        std::unique_ptr<QThread> late(QThread::create([&] { third = fill(); }));
+        late->start();
+        late->wait();
+    }));
+    filler->start();
+    ASSERT_TRUE(filler->wait());
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(inAll.entries, LaidOutTextCache::kMaxEntriesInAll);
+    EXPECT_EQ(third, 0);
+    EXPECT_EQ(LaidOutTextCache::usageOfAllThreads().entries, inAll.entries - second);
 
     LaidOutTextCache::clearOnThisThread();
     const quint64 huge = LaidOutTextCache::newOwner();
