@@ -510,7 +510,8 @@ double TextGraphicBase::heightOfText(QTextDocument& storage) {
 }
 
 std::shared_ptr<QTextDocument> TextGraphicBase::laidOutTextStorage() const {
-    return LaidOutTextCache::document(layoutOwner(), 0, currentText(), textBounds().width());
+    return LaidOutTextCache::document(layoutOwner(), kLaidOutTextSlot, currentText(),
+                                      textBounds().width());
 }
 
 std::shared_ptr<QTextDocument> TextGraphicBase::laidOutSafeTextStorage() const {
@@ -518,7 +519,8 @@ std::shared_ptr<QTextDocument> TextGraphicBase::laidOutSafeTextStorage() const {
         return laidOutTextStorage();
     const AttributedString sample(Platform::tr(kStringTable, QStringLiteral("A")),
                                   currentTextAttributesFromGraphicProperties());
-    return LaidOutTextCache::document(layoutOwner(), 1, sample, textBounds().width());
+    return LaidOutTextCache::document(layoutOwner(), kLaidOutSampleSlot, sample,
+                                      textBounds().width());
 }
 
 double TextGraphicBase::heightOfText() const {

@@ -100,6 +100,10 @@ public:
     std::shared_ptr<QTextDocument> laidOutTextStorage() const;
     // This object's own number among the kept documents; a copy takes a new one.
     quint64 layoutOwner() const { return m_layoutOwner.number; }
+    // Its kept documents: its text, the sample, then the drawer's one per shadow of its runs.
+    static constexpr int kLaidOutTextSlot = 0;
+    static constexpr int kLaidOutSampleSlot = 1;
+    static constexpr int kFirstLaidOutShadowSlot = 2;
     double heightOfText() const;
     // heightOfText for a storage already made from the text (not empty), so a drawing pass
     // lays the text out once.

@@ -143,10 +143,6 @@ GlyphKey glyphKey(const QRawFont& font, quint32 glyph, double width) {
             std::bit_cast<quint64>(width)};
 }
 
-// The slots of an object's kept documents: 0 its text, 1 its sample (TextGraphicBase), then one
-// per shadow of its runs.
-constexpr int kFirstShadowSlot = 2;
-
 // The text with the runs whose shadow is not `shadow` drawn in a clear colour: laid out the
 // same, it shows only the runs of one shadow.
 Platform::AttributedString onlyRunsWithShadow(const Platform::AttributedString& text,
@@ -350,7 +346,8 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         if (shadows.size() == 1)
             document->drawContents(&painter);
         else
-            LaidOutTextCache::document(text.layoutOwner(), kFirstShadowSlot + shadowIndex,
+            LaidOutTextCache::document(text.layoutOwner(),
+                                       TextGraphicBase::kFirstLaidOutShadowSlot + shadowIndex,
                                        onlyRunsWithShadow(string, shadow), bounds.width())
                 ->drawContents(&painter);
         ++shadowIndex;

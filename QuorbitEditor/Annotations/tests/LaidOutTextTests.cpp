@@ -32,20 +32,22 @@ sampleText(const QString& text = QStringLiteral("Callout 12\nsecond line "
     return t;
 }
 
-QImage drawn(TextGraphic& t) {
-    QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
+// At `scale`, as a zoomed canvas draws.
+QImage drawn(TextGraphic& t, double scale = 1) {
+    QImage image(480, 320, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     DrawingContext context(image);
     DrawingContext::Scope scope(context);
-    const QVariantMap info = context.contextInfo(QRectF(0, 0, 240, 160), QRectF(0, 0, 240, 160));
+    const QVariantMap info = context.contextInfo(QRectF(0, 0, 480, 320), QRectF(0, 0, 480, 320));
+    context.concat(QTransform::fromScale(scale, scale));
     t.drawer()->drawWithContextInfo(info);
     return image;
 }
 
 // The object drawn as a copy with nothing kept: its text laid out afresh.
-QImage drawnAfresh(const TextGraphic& t) {
+QImage drawnAfresh(const TextGraphic& t, double scale = 1) {
     LaidOutTextCache::clearOnThisThread();
-    return drawn(*t.copyAs<TextGraphic>());
+    return drawn(*t.copyAs<TextGraphic>(), scale);
 }
 
 } // namespace
@@ -86,6 +88,8 @@ TEST(LaidOutText, ARedrawReusesTheLayoutAndAChangeDropsIt) {
         {"underline", [](TextGraphic& t) { t.setFontUnderline(1); }},
         {"alignment", [](TextGraphic& t) { t.setHorizontalTextAlignment(1); }},
         {"outline width", [](TextGraphic& t) { t.setFontStrokeWidth(4); }},
+        {"opacity", [](TextGraphic& t) { t.setVisibleOpacity(50); }},
+        {"turned", [](TextGraphic& t) { t.setRotation(20); }},
         {"narrower box", [](TextGraphic& t) { t.updatePointsForRect(QRectF(10, 10, 70, 90)); }},
         {"wider box", [](TextGraphic& t) { t.updatePointsForRect(QRectF(10, 10, 220, 90)); }},
         {"emptied",
@@ -113,6 +117,25 @@ TEST(LaidOutText, ARedrawReusesTheLayoutAndAChangeDropsIt) {
         EXPECT_EQ(changed, drawnAfresh(*t));
         EXPECT_EQ(drawn(*t), changed); // and kept again in its new state
     }
+}
+
+// A kept layout is the same whatever the device transform (a zoom step, a move by part of a
+// pixel): each drawing shows the pixels of one with nothing kept, outline parts included.
+TEST(LaidOutText, AKeptLayoutDrawsAsAFreshOneAtEveryScale) {
+    // Letters apart, so that a line's outline comes in several parts.
+    const auto t = sampleText(QStringLiteral("i  i  l  i\nl  i  i"));
+    for (const double scale : {1.0, 2.0, 0.5, 0.15, 1.37, 1.0}) {
+        SCOPED_TRACE(scale);
+        const QImage kept = drawn(*t, scale);
+        EXPECT_EQ(drawn(*t, scale), kept);
+        EXPECT_EQ(kept, drawnAfresh(*t, scale));
+    }
+    // Moved by part of a pixel.
+    const QImage before = drawn(*t);
+    t->moveBy(QPointF(0.25, 0.5));
+    const QImage moved = drawn(*t);
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(moved, drawnAfresh(*t));
 }
 
 // Copies (undo, duplicate, paste) keep documents of their own: a change to one never shows in
