@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <malloc.h>
+
 // Memory figures of this process in bytes, as /proc/self/status gives them under `key`
 // ("VmRSS" resident now, "VmHWM" the peak); 0 where there is no such file or line.
 inline qint64 statusBytes(const char* key) {
@@ -22,4 +24,9 @@ inline void resetPeak() {
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     if (file.open(QIODevice::WriteOnly))
         file.write("5");
+}
+
+// The bytes the heap has handed out and not had back, over all of malloc's arenas.
+inline qint64 heapBytesInUse() {
+    return qint64(mallinfo2().uordblks);
 }

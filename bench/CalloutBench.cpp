@@ -1,9 +1,10 @@
 // Laying out and drawing 200 callouts with text and a tail on a 1600 x 1200 picture: target
-// under 50 ms for the whole set. Every pass builds each callout's text document anew; the
-// united outline (body and tails) is kept by the callout and its stroke by the drawer until
-// they change, as in the editor, which moreover keeps each object's finished picture between
-// frames (PictureCache): a pass here is what a first frame, a zoom step or an export costs.
-// The largest share of a pass is Qt's fill of that kept stroke, not the text layout. The
+// under 50 ms for the whole set. The united outline (body and tails) is kept by the callout,
+// its stroke by the drawer and its laid-out text document by the drawing thread
+// (LaidOutTextCache) until they change, as in the editor, which moreover keeps each object's
+// finished picture between frames (PictureCache): a pass here is what a zoom step, a move or an
+// export costs after a first frame. The largest share of a pass is Qt's fill of that kept
+// stroke, not the text. The
 // editor draws as one task on the global pool (DrawingFrame::runOnPool), and so do the cases;
 // the same drawing on the calling thread shows what that avoids (off the pool, Qt's raster
 // engine hands each fill of many spans to the pool's threads and waits for them).

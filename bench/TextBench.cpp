@@ -1,5 +1,8 @@
 // Laying out and drawing 200 text objects, without and with an outline, on a 1600 x 1200 picture:
-// target under 50 ms for the whole set. Every pass builds each object's text document anew.
+// target under 50 ms for the whole set. Each object's laid-out text document is kept on the
+// drawing thread after the first pass (LaidOutTextCache), as after the editor's first frame, so
+// a pass stands for a zoom step, a move or an export of unchanged text; the memory it keeps per
+// object is reported.
 // The editor draws as one task on the global pool (DrawingFrame::runOnPool), and so do the
 // cases; the same drawing on the calling thread shows what that avoids (off the pool, Qt's
 // raster engine hands each fill of many spans to the pool's threads and waits for them). Qt's
@@ -9,10 +12,12 @@
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
+#include "QuorbitEditor/Annotations/LaidOutTextCache.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicDrawerBase.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchCpuTime.h"
+#include "bench/BenchMemory.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -56,8 +61,11 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
     // The drawing thread's own CPU time: a loaded machine stretches the wall time by its waits
     // for a core. Off the pool the helpers' share of each fill is left out of it.
     double cpu = 0;
+    const bool cold = state.range(2) != 0;
     const auto draw = [&] {
         const double start = threadCpuMilliseconds();
+        if (cold)
+            LaidOutTextCache::clearOnThisThread();
         DrawingContext context(picture);
         DrawingContext::Scope scope(context);
         const QVariantMap info =
@@ -76,13 +84,36 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["drawing_thread_cpu_ms"] = cpu / double(state.iterations());
+    // What the drawing thread keeps of the layouts, given back to measure it (drawn once more
+    // first: the pool may hand this task to another of its threads).
+    const auto measureKept = [&] {
+        {
+            DrawingContext context(picture);
+            DrawingContext::Scope scope(context);
+            const QVariantMap info =
+                context.contextInfo(QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
+            for (const auto& t : texts)
+                t->drawer()->drawWithContextInfo(info);
+        }
+        const qsizetype documents = LaidOutTextCache::usageOnThisThread().entries;
+        const qint64 before = heapBytesInUse();
+        LaidOutTextCache::clearOnThisThread();
+        state.counters["kept_documents"] = double(documents);
+        state.counters["kept_bytes_per_document"] =
+            documents ? double(before - heapBytesInUse()) / double(documents) : 0;
+    };
+    if (onPool)
+        DrawingFrame::runOnPool(measureKept);
+    else
+        measureKept();
 }
 // Arguments: the outline width (0 for none); 1 on the pool as the editor draws, 0 on the
-// benchmark's own thread.
+// benchmark's own thread; 1 to lay every text out anew in each pass, as a first frame does.
 BENCHMARK(BM_LayOutAndDraw200Texts)
-    ->Args({0, 1})
-    ->Args({2, 1})
-    ->Args({2, 0})
+    ->Args({0, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({2, 1, 1})
+    ->Args({2, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -509,16 +509,38 @@ double TextGraphicBase::heightOfText(QTextDocument& storage) {
     return storage.documentLayout()->documentSize().height();
 }
 
+std::shared_ptr<QTextDocument> TextGraphicBase::laidOutTextStorage() const {
+    return LaidOutTextCache::document(layoutOwner(), kLaidOutTextSlot, currentText(),
+                                      textBounds().width());
+}
+
+std::shared_ptr<QTextDocument> TextGraphicBase::laidOutSafeTextStorage() const {
+    if (!currentText().string().isEmpty())
+        return laidOutTextStorage();
+    const AttributedString sample(Platform::tr(kStringTable, QStringLiteral("A")),
+                                  currentTextAttributesFromGraphicProperties());
+    return LaidOutTextCache::document(layoutOwner(), kLaidOutSampleSlot, sample,
+                                      textBounds().width());
+}
+
 double TextGraphicBase::heightOfText() const {
-    return heightOfText(safeTextStorage());
+    return heightOfText(laidOutSafeTextStorage());
 }
 
 double TextGraphicBase::heightOfText(const std::unique_ptr<QTextDocument>& storage) const {
-    double height = heightOfText(*storage);
+    return heightWithOutline(*storage);
+}
+
+double TextGraphicBase::heightOfText(const std::shared_ptr<QTextDocument>& storage) const {
+    return heightWithOutline(*storage);
+}
+
+double TextGraphicBase::heightWithOutline(QTextDocument& storage) const {
+    double height = heightOfText(storage);
     const float outline = fontStrokeWidth();
     const int n = int(std::trunc(std::abs(outline)));
     if (outline >= 1 && n > 0)
-        height += storage->defaultFont().pointSizeF() / n;
+        height += storage.defaultFont().pointSizeF() / n;
     return height;
 }
 

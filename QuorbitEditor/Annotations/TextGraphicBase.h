@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/FontDescriptor.h"
 #include "Platform/Graphics/Shadow.h"
+#include "QuorbitEditor/Annotations/LaidOutTextCache.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 
 #include <QFont>
@@ -19,7 +20,8 @@
 // (font, colours, shadow, outline, underline, strike-through, alignments), kept in step
 // with each other, measured through Qt's text layout, grown when the text needs room,
 // scaled with the object and archived. Main thread, except the measuring operations, which
-// build a new document on every call and so may run on a drawing thread.
+// build a new document, or take one laid out on the calling thread, and so may run on a drawing
+// thread.
 class TextGraphicBase : public ShapeGraphic {
 public:
     // Attribute names inside the text, as documents store them.
@@ -91,10 +93,22 @@ public:
     std::unique_ptr<QTextDocument> textStorage() const;
     // As textStorage, with "A" in the style for an empty text so that it measures one line.
     std::unique_ptr<QTextDocument> safeTextStorage() const;
+    // The document of safeTextStorage, laid out once and kept on the calling thread while the
+    // text, width and font settings stay (LaidOutTextCache): to read, never to change.
+    std::shared_ptr<QTextDocument> laidOutSafeTextStorage() const;
+    // The document of the text as it stands (empty or not), kept as laidOutSafeTextStorage is.
+    std::shared_ptr<QTextDocument> laidOutTextStorage() const;
+    // This object's own number among the kept documents; a copy takes a new one.
+    quint64 layoutOwner() const { return m_layoutOwner.number; }
+    // Its kept documents: its text, the sample, then the drawer's one per shadow of its runs.
+    static constexpr int kLaidOutTextSlot = 0;
+    static constexpr int kLaidOutSampleSlot = 1;
+    static constexpr int kFirstLaidOutShadowSlot = 2;
     double heightOfText() const;
     // heightOfText for a storage already made from the text (not empty), so a drawing pass
     // lays the text out once.
     double heightOfText(const std::unique_ptr<QTextDocument>& storage) const;
+    double heightOfText(const std::shared_ptr<QTextDocument>& storage) const;
     static double heightOfText(QTextDocument& storage);
     static QRectF placeTextWithinRect(const QRectF& rect, double textHeight, quint64 alignment);
     // How a stored paragraph alignment lines text up in a Qt text block; unknown ones align left.
@@ -175,6 +189,7 @@ protected:
     void removeTextAttributes(const QStringList& names) const;
 
 private:
+    double heightWithOutline(QTextDocument& storage) const;
     std::optional<Platform::Color> withOpacity(const std::optional<Platform::Color>& c) const;
 
     bool m_growHorizontally = false;
@@ -190,4 +205,12 @@ private:
     // Mutable: a callout's reading of its text drops the attributes it does not draw.
     mutable Platform::AttributedString m_currentText;
     quint64 m_verticalAlignment = 0;
+    // Never copied: a copy's laid-out documents are its own.
+    struct LayoutOwner {
+        quint64 number = LaidOutTextCache::newOwner();
+        LayoutOwner() = default;
+        LayoutOwner(const LayoutOwner&) : LayoutOwner() {}
+        LayoutOwner& operator=(const LayoutOwner&) { return *this; }
+    };
+    LayoutOwner m_layoutOwner;
 };

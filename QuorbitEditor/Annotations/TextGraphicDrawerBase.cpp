@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/LaidOutTextCache.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -293,8 +294,7 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         return;
     const Platform::AttributedString& string = text.currentText();
     const QRectF bounds = text.textBounds();
-    const std::unique_ptr<QTextDocument> document =
-        TextGraphicBase::makeDocument(string, bounds.width());
+    const std::shared_ptr<QTextDocument> document = text.laidOutTextStorage();
     const double height =
         string.string().isEmpty() ? text.heightOfText() : text.heightOfText(document);
     const QRectF r = TextGraphicBase::placeTextWithinRect(bounds, height, text.verticalAlignment());
@@ -313,6 +313,7 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         shadows.append(std::nullopt);
 
     const QSizeF laidOut = document->documentLayout()->documentSize();
+    int shadowIndex = 0;
     for (const std::optional<Platform::Shadow>& shadow : shadows) {
         context->saveGState();
         // Always through a layer holding only the text's area: so the text, like every other
@@ -345,8 +346,11 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
         if (shadows.size() == 1)
             document->drawContents(&painter);
         else
-            TextGraphicBase::makeDocument(onlyRunsWithShadow(string, shadow), bounds.width())
+            LaidOutTextCache::document(text.layoutOwner(),
+                                       TextGraphicBase::kFirstLaidOutShadowSlot + shadowIndex,
+                                       onlyRunsWithShadow(string, shadow), bounds.width())
                 ->drawContents(&painter);
+        ++shadowIndex;
         painter.restore();
         context->endTransparencyLayer();
         context->restoreGState();
