@@ -26,8 +26,8 @@ quorbitMakeHelpVideoPlayer(QWidget* area, QObject* owner) {
     return player;
 }
 
-extern "C" __attribute__((visibility("default"))) void
-quorbitPlayHelpVideo(QMediaPlayer* player, const QString* path) {
+extern "C" __attribute__((visibility("default"))) void quorbitPlayHelpVideo(QMediaPlayer* player,
+                                                                            const QString* path) {
     player->setSource(QUrl::fromLocalFile(*path));
     player->play();
 }
