@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -35,31 +36,46 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace {
+
+// One pass over a white picture, on the pool as the editor draws or on the calling thread; the
+// drawing thread's own CPU time, since a loaded machine stretches the wall time by its waits for
+// a core (off the pool the helpers' share of each fill is left out of it).
+double drawingPassCpu(QImage& image, const std::function<void()>& paint, bool onPool = true) {
+    image.fill(Qt::white);
+    double cpu = 0;
+    const auto timed = [&] {
+        const double start = threadCpuMilliseconds();
+        paint();
+        cpu = threadCpuMilliseconds() - start;
+    };
+    if (onPool)
+        DrawingFrame::runOnPool(timed);
+    else
+        timed();
+    benchmark::DoNotOptimize(image.bits());
+    return cpu;
+}
+
+void drawWithContext(QImage& image, const QList<std::shared_ptr<ShapeGraphic>>& objects) {
+    DrawingContext context(image);
+    DrawingContext::Scope scope(context);
+    for (const auto& object : objects)
+        object->drawWithContextInfo({});
+}
+
+} // namespace
+
 static void drawObjects(benchmark::State& state, bool shadows, bool onPool) {
     auto objects = benchLinesAndShapes();
     if (!shadows)
         for (const auto& object : objects)
             object->setShadow(std::nullopt);
     QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
-    // The drawing thread's own CPU time: a loaded machine stretches the wall time by its waits
-    // for a core. Off the pool the helpers' share of each fill is left out of it.
     double cpu = 0;
-    const auto draw = [&] {
-        const double start = threadCpuMilliseconds();
-        DrawingContext context(image);
-        DrawingContext::Scope scope(context);
-        for (const auto& object : objects)
-            object->drawWithContextInfo({});
-        cpu += threadCpuMilliseconds() - start;
-    };
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        if (onPool)
-            DrawingFrame::runOnPool(draw);
-        else
-            draw();
-        benchmark::DoNotOptimize(image.bits());
-    }
+    for (auto _ : state)
+        cpu += drawingPassCpu(
+            image, [&] { drawWithContext(image, objects); }, onPool);
     state.counters["drawing_thread_cpu_ms"] = cpu / double(state.iterations());
 }
 
@@ -191,21 +207,15 @@ static void BM_SamePathsByABareQPainter(benchmark::State& state) {
     QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
     double cpu = 0;
     const auto draw = [&] {
-        const double start = threadCpuMilliseconds();
         QPainter p(&image);
         p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         const QTransform flip = flipOnto(image);
         for (const BareObject& object : objects)
             for (const BarePaint& paint : object.paints)
                 paintBare(p, paint, flip);
-        p.end();
-        cpu += threadCpuMilliseconds() - start;
     };
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        DrawingFrame::runOnPool(draw);
-        benchmark::DoNotOptimize(image.bits());
-    }
+    for (auto _ : state)
+        cpu += drawingPassCpu(image, draw);
     state.counters["drawing_thread_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_SamePathsByABareQPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -312,16 +322,8 @@ static void BM_SamePathsWithABareBlurredShadow(benchmark::State& state) {
     QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
     BareShadowedDrawing bare(image);
     double cpu = 0;
-    const auto draw = [&] {
-        const double start = threadCpuMilliseconds();
-        bare.draw(image);
-        cpu += threadCpuMilliseconds() - start;
-    };
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        DrawingFrame::runOnPool(draw);
-        benchmark::DoNotOptimize(image.bits());
-    }
+    for (auto _ : state)
+        cpu += drawingPassCpu(image, [&] { bare.draw(image); });
     state.counters["drawing_thread_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_SamePathsWithABareBlurredShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -334,22 +336,8 @@ static void BM_DrawArrowsAndShapesBesideTheirFloor(benchmark::State& state) {
     BareShadowedDrawing bare(image);
     double ours = 0, floor = 0;
     for (auto _ : state) {
-        image.fill(Qt::white);
-        DrawingFrame::runOnPool([&] {
-            const double start = threadCpuMilliseconds();
-            DrawingContext context(image);
-            DrawingContext::Scope scope(context);
-            for (const auto& object : objects)
-                object->drawWithContextInfo({});
-            ours += threadCpuMilliseconds() - start;
-        });
-        image.fill(Qt::white);
-        DrawingFrame::runOnPool([&] {
-            const double start = threadCpuMilliseconds();
-            bare.draw(image);
-            floor += threadCpuMilliseconds() - start;
-        });
-        benchmark::DoNotOptimize(image.bits());
+        ours += drawingPassCpu(image, [&] { drawWithContext(image, objects); });
+        floor += drawingPassCpu(image, [&] { bare.draw(image); });
     }
     const double n = double(state.iterations());
     state.counters["drawing_thread_cpu_ms"] = ours / n;

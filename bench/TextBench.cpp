@@ -58,6 +58,14 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
     ensureApplication();
     const QList<std::shared_ptr<TextGraphic>> texts = benchTexts(double(state.range(0)));
     QImage picture(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    const auto drawAll = [&] {
+        DrawingContext context(picture);
+        DrawingContext::Scope scope(context);
+        const QVariantMap info =
+            context.contextInfo(QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
+        for (const auto& t : texts)
+            t->drawer()->drawWithContextInfo(info);
+    };
     // The drawing thread's own CPU time: a loaded machine stretches the wall time by its waits
     // for a core. Off the pool the helpers' share of each fill is left out of it.
     double cpu = 0;
@@ -66,12 +74,7 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
         const double start = threadCpuMilliseconds();
         if (cold)
             LaidOutTextCache::clearOnThisThread();
-        DrawingContext context(picture);
-        DrawingContext::Scope scope(context);
-        const QVariantMap info =
-            context.contextInfo(QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
-        for (const auto& t : texts)
-            t->drawer()->drawWithContextInfo(info);
+        drawAll();
         cpu += threadCpuMilliseconds() - start;
     };
     const bool onPool = state.range(1) != 0;
@@ -87,14 +90,7 @@ void BM_LayOutAndDraw200Texts(benchmark::State& state) {
     // What the drawing thread keeps of the layouts, given back to measure it (drawn once more
     // first: the pool may hand this task to another of its threads).
     const auto measureKept = [&] {
-        {
-            DrawingContext context(picture);
-            DrawingContext::Scope scope(context);
-            const QVariantMap info =
-                context.contextInfo(QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
-            for (const auto& t : texts)
-                t->drawer()->drawWithContextInfo(info);
-        }
+        drawAll();
         const qsizetype documents = LaidOutTextCache::usageOnThisThread().entries;
         const qint64 before = heapBytesInUse();
         LaidOutTextCache::clearOnThisThread();
