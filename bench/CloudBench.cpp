@@ -1,8 +1,10 @@
 // The cloud client, each beside a baseline of the same run:
 // - 1,000 `destinationsWithBlock` of 200 destinations from a local server: the mean, beside a
-//   bare QNetworkAccessManager GET and QJsonDocument parse of the same reply (target ≤ 1.5 ×),
-//   and beside that GET and parse with the records made into destinations on the main thread
-//   (the conversion alone, beside the parse alone, in two cases of their own),
+//   bare QNetworkAccessManager GET and QJsonDocument parse of the same reply, and beside that
+//   GET and parse with the records made into destinations on the main thread (target ≤ 1.5 ×
+//   the latter, `ratio_to_converted`: callers need the destinations, and making them costs
+//   more than the parse; the conversion alone, beside the parse alone, in two cases of their
+//   own),
 //   and the main thread's largest event delay meanwhile (target ≤ 16 ms);
 // - a 200 MB storage upload to a local server that discards what it reads, beside a streamed
 //   QNetworkAccessManager PUT of the same file (target ≥ 0.8 × its throughput; resident growth
