@@ -19,13 +19,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 std::atomic<quint64> g_transfers{0};
 
 constexpr quint64 kWritebackBytes = 8 * 1024 * 1024;
+constexpr quint64 kEarlyFlushBytes = 64 * 1024 * 1024;
 
 QString extensionOf(const QByteArray& name) {
     const qsizetype dot = name.lastIndexOf('.');
@@ -136,6 +139,8 @@ public:
                               static_cast<off_t>(m_received - m_writebackFrom),
                               SYNC_FILE_RANGE_WRITE);
             m_writebackFrom = m_received;
+            if (m_received - m_flushedFrom >= kEarlyFlushBytes)
+                startEarlyFlush();
         }
         m_progress->received = m_received;
         // One report waits on the queue at a time; it reads the counters when it runs.
@@ -164,13 +169,19 @@ public:
                                    QStringLiteral("The file arrived damaged.")});
             return HttpResponse{400, {}, {}, true};
         }
-        if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-            m_fd = -1;
+        int error = m_flush ? m_flush->waitForResult() : 0;
+        if (error == 0)
+            error = Platform::FileFaults::check(Platform::FileOperation::Sync, m_file.path);
+        if (error == 0 && ::fsync(m_fd) != 0)
+            error = errno;
+        if (::close(m_fd) != 0 && error == 0)
+            error = errno;
+        m_fd = -1;
+        if (error != 0) {
             closeAndDeleteReceivedFile();
-            report(Platform::posixError(errno, QStringLiteral("close")));
+            report(Platform::posixError(error, QStringLiteral("close")));
             return HttpResponse{500, {}, {}, true};
         }
-        m_fd = -1;
         post([file = m_file](FileReceiverDelegate& d) { d.fileReceiverDidReceiveFile(file); });
         return HttpResponse{200, {}, QByteArrayLiteral("200 OK"), false};
     }
@@ -203,6 +214,56 @@ private:
         std::atomic<quint64> expected{0};
         std::atomic<bool> pending{false};
     };
+
+    // The disk keeps written data in a cache of its own until it is told to keep it, and
+    // that costs about as long as the data took to send it. So the file is made durable in
+    // steps on another thread while the rest arrives, and the closing fsync is left with
+    // the last steps only. The flushes use a copy of the descriptor: one open file shares
+    // its write-back error between its descriptors, and whichever call sees it first takes
+    // it, so the result of each flush is kept here for the closing check.
+    struct EarlyFlush {
+        std::shared_ptr<Platform::DispatchQueue> queue =
+            Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.krvconnect.flush"));
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool running = false;
+        int error = 0;
+
+        int waitForResult() {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return !running; });
+            return error;
+        }
+    };
+
+    void startEarlyFlush() {
+        if (!m_flush)
+            m_flush = std::make_shared<EarlyFlush>();
+        {
+            std::lock_guard lock(m_flush->mutex);
+            if (m_flush->running)
+                return;
+            m_flush->running = true;
+        }
+        const int copy = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            std::lock_guard lock(m_flush->mutex);
+            m_flush->running = false;
+            return;
+        }
+        m_flushedFrom = m_received;
+        m_flush->queue->async([flush = m_flush, copy, path = m_file.path] {
+            int error = Platform::FileFaults::check(Platform::FileOperation::Sync, path);
+            if (error == 0 && ::fdatasync(copy) != 0)
+                error = errno;
+            ::close(copy);
+            std::lock_guard lock(flush->mutex);
+            if (error != 0 && flush->error == 0)
+                flush->error = error;
+            flush->running = false;
+            flush->finished.notify_all();
+        });
+    }
 
     bool createFile(const QString& folder) {
         if (!preparePrivateFolder(folder)) {
@@ -293,6 +354,8 @@ private:
     quint64 m_expected = 0;
     quint64 m_received = 0;
     quint64 m_writebackFrom = 0;
+    quint64 m_flushedFrom = 0;
+    std::shared_ptr<EarlyFlush> m_flush;
     ConnectDigest::StreamingSha256 m_sha;
     QByteArray m_expectedDigest;
     int m_failure = 0;

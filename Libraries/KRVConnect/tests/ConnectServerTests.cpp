@@ -517,6 +517,7 @@ TEST(KRVConnectServer, ADiskThatCannotTakeTheFileGetsTheErrorAnswerNotSuccess) {
         std::function<void()> fault;
         int status;
         bool reports;
+        qsizetype bytes = 100 * 1000;
     };
     const QString folder = served.delegate->folder;
     const std::vector<Case> cases{
@@ -528,12 +529,20 @@ TEST(KRVConnectServer, ADiskThatCannotTakeTheFileGetsTheErrorAnswerNotSuccess) {
         {"the file cannot be made",
          [&] { Platform::FileFaults::inject(Platform::FileOperation::Create, EACCES, folder); },
          500, true},
+        {"the disk cannot keep it",
+         [&] { Platform::FileFaults::inject(Platform::FileOperation::Sync, EIO, folder); }, 500,
+         true},
+        // Long enough for the file to be made durable in steps before its end: a step that
+        // failed must fail the upload even though the closing flush succeeds.
+        {"the disk could not keep an early part",
+         [&] { Platform::FileFaults::inject(Platform::FileOperation::Sync, EIO, folder, 1); }, 500,
+         true, 80 * 1000 * 1000},
     };
     for (const Case& c : cases) {
         Platform::FileFaults::clear();
         c.fault();
         served.delegate->events.clear();
-        const auto reply = served.send(served.phone->upload("p.png", QByteArray(100 * 1000, 'p')));
+        const auto reply = served.send(served.phone->upload("p.png", QByteArray(c.bytes, 'p')));
         ASSERT_TRUE(reply) << c.name;
         EXPECT_EQ(reply->status, c.status) << c.name;
         if (c.reports) {
