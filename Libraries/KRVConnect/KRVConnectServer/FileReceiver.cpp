@@ -215,12 +215,12 @@ private:
         std::atomic<bool> pending{false};
     };
 
-    // The disk keeps written data in a cache of its own until it is told to keep it, and
-    // that costs about as long as the data took to send it. So the file is made durable in
-    // steps on another thread while the rest arrives, and the closing fsync is left with
-    // the last steps only. The flushes use a copy of the descriptor: one open file shares
-    // its write-back error between its descriptors, and whichever call sees it first takes
-    // it, so the result of each flush is kept here for the closing check.
+    // The disk holds written data in a cache of its own until it is told to keep it, and
+    // that takes time in proportion to what it holds, however early the write-back started.
+    // So the file is made durable in steps on another thread while the rest arrives, and the
+    // closing fsync is left with the last stretch. The flushes use a copy of the descriptor: one
+    // open file shares its write-back error between its descriptors, and whichever call sees it
+    // first takes it, so the result of each flush is kept here for the closing check.
     struct EarlyFlush {
         std::shared_ptr<Platform::DispatchQueue> queue =
             Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.krvconnect.flush"));
