@@ -133,7 +133,9 @@ TEST_F(UploaderProxyTest, SilentServiceGivesInitialValuesAfterTheLimitAndForgets
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(onWorker([&] { return proxy.clientVersion(); }), std::nullopt);
-    EXPECT_GE(timer.elapsed(), 190);
+    // It waited for the limit rather than giving up at once; the bus's timers may fire a few
+    // percent early (189 ms was seen for the 200), so only most of the limit is asked for.
+    EXPECT_GE(timer.elapsed(), 150);
     EXPECT_FALSE(onWorker([&] { return proxy.isConnected(); }));
     EXPECT_FALSE(onWorker([&] { return proxy.isValidAuthCode(QStringLiteral("fake-auth-code")); }));
 
