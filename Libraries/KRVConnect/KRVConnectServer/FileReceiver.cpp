@@ -19,9 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -224,14 +222,12 @@ private:
     struct EarlyFlush {
         std::shared_ptr<Platform::DispatchQueue> queue =
             Platform::DispatchQueue::makeSerial(QStringLiteral("com.korvane.krvconnect.flush"));
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool running = false;
-        int error = 0;
+        std::atomic<bool> running{false};
+        std::atomic<int> error{0};
 
+        // The first error of every flush queued so far, once they have all ended.
         int waitForResult() {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return !running; });
+            queue->sync([] {});
             return error;
         }
     };
@@ -239,15 +235,11 @@ private:
     void startEarlyFlush() {
         if (!m_flush)
             m_flush = std::make_shared<EarlyFlush>();
-        {
-            std::lock_guard lock(m_flush->mutex);
-            if (m_flush->running)
-                return;
-            m_flush->running = true;
-        }
+        // One flush at a time: the next stretch waits for the next write-back point.
+        if (m_flush->running.exchange(true))
+            return;
         const int copy = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0) {
-            std::lock_guard lock(m_flush->mutex);
             m_flush->running = false;
             return;
         }
@@ -257,11 +249,9 @@ private:
             if (error == 0 && ::fdatasync(copy) != 0)
                 error = errno;
             ::close(copy);
-            std::lock_guard lock(flush->mutex);
             if (error != 0 && flush->error == 0)
                 flush->error = error;
             flush->running = false;
-            flush->finished.notify_all();
         });
     }
 
